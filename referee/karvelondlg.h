@@ -1,0 +1,102 @@
+// The main window of the referee console and the whole state of a match.
+//
+// CKarvelonDlg is one class holding the match as plain members; every handler of every subsystem is a
+// member function working on them directly. The member functions are defined in the folder of the
+// subsystem that owns them: rules/ (validation), referee/ (deal, auction, play, scoring), engine/
+// (protocol), deals/ (generation and setup), ui/ (window, table, seat controls).
+#pragma once
+
+#include "rules/rules.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <cstdint>
+
+class CEnginePipe;
+class QListWidget;
+
+inline constexpr int kSeats = 3; // 0 West (left), 1 South (bottom), 2 East (right)
+
+// Seats follow each other 0 -> 1 -> 2 -> 0, in the auction and in the play.
+inline int NextSeat(int seat) { return (seat + 1) % kSeats; }
+// The letter of a seat in engine lines: A West, B South, C East.
+inline char SeatLetter(int seat) { return static_cast<char>('A' + seat); }
+
+// Control ids of the main window; a seat's controls follow from the first id of their kind.
+enum ControlId : int {
+    IDC_BID_FIRST = 1010,     // 1010 + 4 * seat + bid
+    IDC_PLAY_FIRST = 1022,    // "出牌", 1022 + seat
+    IDC_PASS_FIRST = 1025,    // "PASS", 1025 + seat
+    IDC_LOG = 1030,           // the log list
+    IDC_AIPASS_FIRST = 1034,  // "AI PASS" label, 1034 + seat
+    IDC_COUNTDOWN = 1041,     // the countdown while the engine is asked
+};
+
+class CKarvelonDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CKarvelonDlg(QWidget* parent = nullptr);
+    ~CKarvelonDlg() override;
+
+    // ---- Match state, in declaration order -------------------------------------------------------
+    QIcon m_hIcon;                 // the window's icon
+    int m_nLastType = -1;          // hand type of the play to beat; -1 when there is none
+    int m_nLastKey = -1;           // key rank of the play to beat; -1 when there is none
+    int m_nLastCount = 0;          // cards of the play to beat; 0 when there is none
+    int m_nPassCount = 0;          // passes since the last play that was not a pass
+    int m_nEngineError = 0;        // result 0..6 of the latest validation of an engine play
+    int m_bOpeningDone = 0;        // 0 until an engine play has been validated in this deal
+    int m_nScore = 0;              // the engine's score summed over the match ("选手分数")
+    int m_nBombs = 0;              // bombs played in this deal ("炸弹数")
+    int m_nRockets = 0;            // 1 once a rocket has been played in this deal ("火箭数")
+    int m_nDeclarerSpring = 2;     // 2 at deal start, -1 per declarer play, not below 0 ("地主被春天")
+    int m_nDefenderSpring = 1;     // 1 at deal start, -1 per defender play, not below 0 ("农民被春天")
+    int m_nBidder = 0;             // seat whose turn it is to bid
+    int m_bHandshakePending = 1;   // 1 until the handshake has gone to the engine in this run
+    int m_nTurn = 0;               // seat to act next
+    int m_nBids = 0;               // bids counted in this deal's auction
+    std::uint16_t m_nZeroBids = 0; // zero bids in this deal's auction
+    int m_nDeclarer = -1;          // highest bidder so far, then the declarer; -1 while there is none
+    int m_nHighBid = -1;           // highest bid so far, then the deal's bid ("叫牌分数"); -1: none
+    CEnginePipe* m_pEngine = nullptr; // the running engine and its pipes, owned; null when none runs
+    char m_szLeftover[20] = {};    // the outgoing engine lines are built in these buffers
+    char m_szInfo[80] = {};        // room for six 32-bit values, so no INFO line is ever cut
+    char m_szPlay[150] = {};
+    char m_szDeal[150] = {};
+    char m_szBid[10] = {};
+    int m_nEngineSeat = 1;         // seat played by the engine (options "方位")
+    int m_nTopScore = 3150;        // options "最高分", only reported to the engine
+    int m_nAdvance = 9;            // options "晋级", only reported to the engine
+    int m_nTotalRounds = 4;        // options "总轮数", only reported to the engine
+    int m_nRound = 1;              // options "轮数", only reported to the engine
+    int m_nGame = 1;               // number of the current deal, 1-based (options "局数")
+    int m_nTotalGames = 9;         // number of the last deal of the match (options "总局数")
+    int m_aDeals[9][kPackSize];    // the deal set: West's 17, South's 17, East's 17, 3 leftover
+    int m_aHand[kSeats][kRowSlots]; // the cards each seat holds, in hand order
+    int m_aPlay[kSeats][kRowSlots]; // each seat's latest play in this deal; all -1 for a pass or none
+    QListWidget* m_listLog = nullptr; // the visible log of engine lines (control 1030)
+    int m_aPicked[kSeats][kMaxCards] = {}; // 1 where card i of seat s's hand is picked with the mouse
+    int m_bPlayPhase = 0;          // 0 while dealing and bidding, 1 from the hand-over to the deal end
+    int m_nCountdown = 0;          // tenths of a second left while waiting for the engine
+
+    // ---- Seams: everything that would stop a test goes through these -----------------------------
+    // A modal message with one OK button; `text` is one of the console's fixed UTF-8 texts.
+    virtual void ShowMessage(const char* text);
+
+    // ---- Card rules (rules/validate.cpp) --------------------------------------------------------
+    int ValidateEnginePlay(int openingFlag);
+    void RemoveEnginePlay();
+
+    // ---- Scoring and timeout penalties (referee/scoring.cpp) -----------------------------------
+    int CheckGameOver();
+    void OnWestBidTimeout();
+    void OnSouthTimeout();
+    void OnEastTimeout();
+    void OnWestPlayTimeout();
+
+private:
+    // ---- Window (ui/mainwindow.cpp) -------------------------------------------------------------
+    void CreateControls();
+};

@@ -1,0 +1,22 @@
+// Card rows: counting and the two sorts every other rule builds on.
+#include "rules/rules.h"
+
+#include <algorithm>
+#include <functional>
+
+int CountCards(const int* row) {
+    int n = 0;
+    for (int i = 0; i < kRowSlots; ++i)
+        if (row[i] >= 0)
+            ++n;
+    return n;
+}
+
+void SortHandOrder(int* row) { std::sort(row, row + kRowSlots, std::greater<int>()); }
+
+void SortAscending(int* row) {
+    int n = 0;
+    while (n < kRowSlots && row[n] >= 0)
+        ++n;
+    std::sort(row, row + n);
+}

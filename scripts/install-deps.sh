@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the console and its tests need, when any is missing.
+# Usage: scripts/install-deps.sh [run|test]
+set -euo pipefail
+
+packages=(g++ cmake ninja-build qt6-base-dev fonts-arphic-ukai fonts-wqy-microhei)
+if [ "${1:-run}" = test ]; then
+    packages+=(libgtest-dev libbenchmark-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+elif command -v sudo >/dev/null; then
+    sudo=(sudo)
+else
+    echo "These Debian packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+if ! "${sudo[@]}" apt-get install -y "${missing[@]}"; then
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" apt-get install -y "${missing[@]}"
+fi
