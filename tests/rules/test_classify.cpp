@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"OnlyCardsBeforeTerminator", Codes({7, -1, 3, 2}), kSingle},
         ClassifyCase{"Rocket", Faces("BJ RJ"), kRocket},
         ClassifyCase{"RocketEitherOrder", Faces("RJ BJ"), kRocket},
+        ClassifyCase{"RocketByCode", Codes({53, 52}), kRocket},
+        ClassifyCase{"TwoBlackJokerCodes", Codes({52, 52}), kPair},
         ClassifyCase{"JokerWithCard", Faces("BJ 3"), kIllegal},
         ClassifyCase{"RedJokerWithTwo", Faces("RJ 2"), kIllegal},
         ClassifyCase{"PairOfTwos", Codes({48, 51}), kPair},
@@ -92,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"TwoFours", Faces("3333 4444"), kFourWithTwoPairs},
         ClassifyCase{"HighFourWithLowPairs", Faces("5555 33 44"), kFourWithTwoPairs},
         ClassifyCase{"FourWithPairAndJokers", Faces("3333 44 BJ RJ"), kIllegal},
+        ClassifyCase{"FourWithPairAndJokersByCode", Codes({0, 1, 2, 3, 4, 5, 52, 53}), kIllegal},
         ClassifyCase{"FourWithThreeSingles", Faces("3333 4 5 6"), kIllegal},
         // An engine reply may repeat a code or name codes above 53.
         ClassifyCase{"RepeatedCodeIsAPair", Codes({5, 5}), kPair},
@@ -100,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"SixOfOneRankWithPairs", Codes({0, 1, 2, 3, 0, 1, 4, 5}), kIllegal},
         ClassifyCase{"CodeAboveThePackIsASingle", Codes({99}), kSingle},
         ClassifyCase{"HighCodesAsPair", Codes({200, 201}), kPair},
-        ClassifyCase{"TwentyOneSlotsFull", Codes({0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 1, 5, 9, 13, 17, 21, 25, 29,
-                                                  33, 37}),
-                     kIllegal}),
+        // All 21 slots full (no terminator): seven triples in a chain, but more cards than a hand holds.
+        ClassifyCase{"TwentyOneSlotsFull", Faces("333 444 555 666 777 888 999"), kIllegal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Classify, NullRow) { EXPECT_EQ(ClassifyHand(nullptr), kNoRow); }
