@@ -1,8 +1,5 @@
-// Construction of the match state and the default forms of the seams.
+// Construction of the match state, and the release of the engine link.
 #include "referee/karvelondlg.h"
-
-#include <QCoreApplication>
-#include <QMessageBox>
 
 CKarvelonDlg::CKarvelonDlg(QWidget* parent) : QDialog(parent) {
     for (auto& deal : m_aDeals)
@@ -14,8 +11,15 @@ CKarvelonDlg::CKarvelonDlg(QWidget* parent) : QDialog(parent) {
     CreateControls();
 }
 
-CKarvelonDlg::~CKarvelonDlg() = default;
+// Closing the window ends a running engine first, then releases the link, whose "Exit\n" is still the
+// last line of the log.
+CKarvelonDlg::~CKarvelonDlg() {
+    if (m_pEngine != nullptr)
+        m_pEngine->Terminate();
+    ReleaseEngine();
+}
 
-void CKarvelonDlg::ShowMessage(const char* text) {
-    QMessageBox::warning(this, QCoreApplication::applicationName(), QString::fromUtf8(text), QMessageBox::Ok);
+void CKarvelonDlg::ReleaseEngine() {
+    delete m_pEngine;
+    m_pEngine = nullptr;
 }

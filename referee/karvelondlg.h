@@ -6,14 +6,15 @@
 // (protocol), deals/ (generation and setup), ui/ (window, table, seat controls).
 #pragma once
 
+#include "engine/enginepipe.h"
 #include "rules/rules.h"
 
 #include <QDialog>
 #include <QIcon>
+#include <QString>
 
 #include <cstdint>
 
-class CEnginePipe;
 class QListWidget;
 
 inline constexpr int kSeats = 3; // 0 West (left), 1 South (bottom), 2 East (right)
@@ -33,7 +34,23 @@ enum ControlId : int {
     IDC_COUNTDOWN = 1041,     // the countdown while the engine is asked
 };
 
-class CKarvelonDlg : public QDialog {
+// The seven values of the options dialog, with its defaults; an empty engine path means the dialog was
+// not confirmed.
+struct CMatchOptions {
+    QString strEnginePath;
+    int nEngineSeat = 1;
+    int nTotalRounds = 4;
+    int nTotalGames = 9;
+    int nAdvance = 9;
+    int nTopScore = 3150;
+    int nGame = 1;
+    int nRound = 1;
+};
+
+// Results of the modal dialogs.
+enum DialogResult : int { IDOK = 1, IDCANCEL = 2 };
+
+class CKarvelonDlg : public QDialog, public CLinkOwner {
     Q_OBJECT
 
 public:
@@ -83,7 +100,34 @@ public:
 
     // ---- Seams: everything that would stop a test goes through these -----------------------------
     // A modal message with one OK button; `text` is one of the console's fixed UTF-8 texts.
-    virtual void ShowMessage(const char* text);
+    void ShowMessage(const char* text) override;
+    // The options dialog; its values as the operator left them.
+    virtual CMatchOptions RunOptionsDialog();
+    // The timeout prompt: IDOK for 确定, IDCANCEL for 取消 or closing it.
+    virtual int RunTipDialog();
+    // Waits at most `ms` for the engine's output (returning early when it arrives), painting meanwhile.
+    virtual void WaitForEngine(int ms);
+    // How long an engine may take to acknowledge a line.
+    int AckTimeoutMs() override;
+    // The log list and painting during waits, for the engine link.
+    void AddLogEntry(const char* text) override;
+    void KeepPainting() override;
+
+    // ---- Engine protocol (engine/protocol.cpp) --------------------------------------------------
+    void FormatInfoLine();
+    void FormatDealLine(const int* cards, int seat);
+    void FormatPlayLine(const int* cards, int count, int seat);
+    void FormatLeftoverLine(int seat, const int* cards);
+    void FormatBidLine(int seat, int bid);
+    static void FormatPassLine(int seat, char* line);
+    // An informational line: sent, then its acknowledgement read.
+    void TellEngine(const char* line);
+    int AskEngineBid();
+    int AskEnginePlay();
+    static bool ParsePlayReply(const char* text, int* row);
+
+    // ---- Match setup (deals/setup.cpp) ----------------------------------------------------------
+    void OnTrainingMode();
 
     // ---- Card rules (rules/validate.cpp) --------------------------------------------------------
     int ValidateEnginePlay(int openingFlag);
@@ -96,7 +140,18 @@ public:
     void OnEastTimeout();
     void OnWestPlayTimeout();
 
-private:
     // ---- Window (ui/mainwindow.cpp) -------------------------------------------------------------
+    // The control with this id, and the two things done to controls by id.
+    QWidget* Control(int id) const;
+    void ShowControl(int id, bool show);
+    void SetControlText(int id, const char* text);
+
+private:
     void CreateControls();
+    // Asks the engine a question and waits for one reply of at most `size` bytes, with the countdown and
+    // the timeout prompt; 1 when a reply was taken, 0 when the operator gave up on the engine (then its
+    // process is ended first when `endEngineOnGiveUp`, and the training setup runs).
+    int AskEngine(const char* question, char* reply, int size, bool endEngineOnGiveUp);
+    // The old link, if any, is told "Exit\n" and released.
+    void ReleaseEngine();
 };

@@ -12,13 +12,6 @@ inline constexpr char kTextDealScore[] = "局数：%d \nSCORE： %d";
 // "Error 0" with the validation code's digit in place of the 0.
 inline constexpr char kTextValidationError[] = "Error 0";
 
-// Engine link
-inline constexpr char kTextPipeFailed[] = "创建匿名管道失败!";
-inline constexpr char kTextStartFailed[] = "创建子进程失败!";
-inline constexpr char kTextWriteFailed[] = "写入数据失败!";
-inline constexpr char kTextReadFailed[] = "CHAR2读取数据失败!";
-inline constexpr char kTextEngineTimeout[] = "引擎超时，点击确认开始下一局。";
-
 // Deal sets
 inline constexpr char kTextDealsGenerated[] = "生成牌套成功!";
 inline constexpr char kTextKeyZero[] = "请输入非零密钥！";

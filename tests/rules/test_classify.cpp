@@ -107,7 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"TwentyOneSlotsFull", Faces("333 444 555 666 777 888 999"), kIllegal}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Classify, NullRow) { EXPECT_EQ(ClassifyHand(nullptr), kNoRow); }
+TEST(Classify, NullRow) { EXPECT_EQ(ClassifyHand(nullptr), -2); }
+
+// The type codes are what the referee stores as the play to beat; they never change.
+TEST(Classify, TypeCodes) {
+    const int codes[] = {kIllegal, kPass, kRocket, kBomb, kSingle, kPair, kTriple, kTripleWithOne, kTripleWithPair,
+                         kStraight, kPairRun, kTripleRun, kTripleRunSingleWings, kTripleRunPairWings,
+                         kFourWithTwoSingles, kFourWithTwoPairs};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(codes[i], i - 1);
+}
 
 // ---- A plain positional version: sort, place groups by size with a list of placed ranks, test
 // positions. It works for any row; the classifier must agree with it everywhere.

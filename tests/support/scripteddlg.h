@@ -1,14 +1,74 @@
-// The main window with its seams scripted: every message is recorded instead of shown.
+// The main window with its seams scripted: messages are recorded instead of shown, dialogs are answered
+// from queues, and time can be made to pass at once.
 #pragma once
 
 #include "referee/karvelondlg.h"
 
+#include <QListWidget>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
 class CScriptedDlg : public CKarvelonDlg {
 public:
+    ~CScriptedDlg() override {
+        // The engine ends while this object is still whole, so its messages are still recorded here.
+        if (m_pEngine != nullptr)
+            m_pEngine->Terminate();
+        delete m_pEngine;
+        m_pEngine = nullptr;
+    }
+
     QStringList messages;
+    std::deque<CMatchOptions> options;  // answers of the options dialog; none left: cancelled
+    std::deque<int> tipAnswers;         // answers of the timeout prompt; none left: 取消
+    std::function<void()> onTipDialog;  // looks at the state while the prompt is open
+    std::function<void()> onOptionsDialog;
+    int tipDialogs = 0;
+    bool fastClock = false;             // waits for the engine return at once, as if the time had passed
+    int waits = 0;
+    int ackTimeoutMs = 15000;
 
     void ShowMessage(const char* text) override { messages << QString::fromUtf8(text); }
+
+    CMatchOptions RunOptionsDialog() override {
+        if (onOptionsDialog)
+            onOptionsDialog();
+        if (options.empty())
+            return {};
+        CMatchOptions answer = options.front();
+        options.pop_front();
+        return answer;
+    }
+
+    int RunTipDialog() override {
+        ++tipDialogs;
+        if (onTipDialog)
+            onTipDialog();
+        if (tipAnswers.empty())
+            return IDCANCEL;
+        int answer = tipAnswers.front();
+        tipAnswers.pop_front();
+        return answer;
+    }
+
+    void WaitForEngine(int ms) override {
+        ++waits;
+        if (!fastClock)
+            CKarvelonDlg::WaitForEngine(ms);
+    }
+
+    int AckTimeoutMs() override { return ackTimeoutMs; }
+
+    // The log list's entries, in order.
+    std::vector<std::string> LogEntries() const {
+        std::vector<std::string> entries;
+        for (int i = 0; i < m_listLog->count(); ++i)
+            entries.push_back(m_listLog->item(i)->text().toStdString());
+        return entries;
+    }
 };

@@ -1,0 +1,28 @@
+// The game log: every line to or from the engine, in the log list and appended to Gamelog.log.
+#include "engine/enginepipe.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kLogFileName[] = "Gamelog.log";
+
+} // namespace
+
+void CEnginePipe::MirrorLine(const char* text) {
+    if (m_pOwner)
+        m_pOwner->AddLogEntry(text);
+    LogLine(text);
+}
+
+// The file is opened for each line and closed right after, so every line is in it at once and other
+// programs may read it at any time. A file that cannot be written stops nothing.
+int CEnginePipe::LogLine(const char* text) {
+    std::FILE* logFile = std::fopen(kLogFileName, "a");
+    if (logFile == nullptr)
+        return 0;
+    std::fputs(text, logFile);
+    std::fputc('\n', logFile);
+    std::fclose(logFile);
+    return 1;
+}

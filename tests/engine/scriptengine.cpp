@@ -1,0 +1,189 @@
+// A scripted engine for the tests: it records every line it receives and answers from a script.
+//
+// KARVELON_TEST_RECORD names the file that receives every line as it came (and "<EOF>\n" when its input
+// ends); KARVELON_TEST_SCRIPT names the script, one instruction a line:
+//
+//   ack TEXT            the acknowledgement of informational lines (default "OK\n")
+//   bid ACTION          the answer to the next "BID WHAT"; a bare number N means "BID <seat>N\n"
+//   play ACTION         the answer to the next "PLAY WHAT"; bare codes C,C,.. mean "PLAY <seat>C,C,..\n"
+//   on PREFIX ACTION    the next line beginning with PREFIX gets ACTION instead of its usual answer
+//   keep-running        ignore "Exit" and the end of input, so the console has to end the engine
+//
+// Actions: "say TEXT" (one write), "split N TEXT" (the first N bytes, a pause, then the rest),
+// "silent" (no answer), "crash" (end at once, writing nothing), "stderr TEXT" (TEXT to stderr, then
+// the acknowledgement), "close-input" (close stdin, acknowledge, and wait to be ended). TEXT takes the escapes \n \r \t \\ and \xHH. An unanswered question gets silence.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Rule {
+    std::string prefix;
+    std::string action;
+    bool used = false;
+};
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char c = text[++i];
+        if (c == 'n')
+            out += '\n';
+        else if (c == 'r')
+            out += '\r';
+        else if (c == 't')
+            out += '\t';
+        else if (c == 'x' && i + 2 < text.size() + 1) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else
+            out += c;
+    }
+    return out;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            std::_Exit(4);
+        done += static_cast<size_t>(n);
+    }
+}
+
+void Record(const std::string& line) {
+    const char* path = std::getenv("KARVELON_TEST_RECORD");
+    if (path == nullptr)
+        return;
+    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0)
+        return;
+    WriteAll(fd, line);
+    close(fd);
+}
+
+std::string g_ack = "OK\n";
+char g_seat = 'B';
+
+// Carries out one action; `shorthand` builds the line for a bare answer ("2" or "12,13").
+void Act(const std::string& action, const char* shorthand) {
+    auto space = action.find(' ');
+    std::string verb = action.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : action.substr(space + 1);
+    if (verb == "say") {
+        WriteAll(1, Unescape(rest));
+    } else if (verb == "split") {
+        auto at = rest.find(' ');
+        size_t first = std::strtoul(rest.substr(0, at).c_str(), nullptr, 10);
+        std::string text = Unescape(rest.substr(at + 1));
+        WriteAll(1, text.substr(0, first));
+        usleep(300 * 1000);
+        WriteAll(1, text.substr(first));
+    } else if (verb == "silent") {
+    } else if (verb == "crash") {
+        std::_Exit(3);
+    } else if (verb == "close-input") {
+        close(0);
+        WriteAll(1, g_ack);
+        for (;;)
+            pause();
+    } else if (verb == "stderr") {
+        WriteAll(2, Unescape(rest));
+        WriteAll(1, g_ack);
+    } else if (shorthand != nullptr) {
+        WriteAll(1, std::string(shorthand) + g_seat + action + "\n");
+    } else {
+        WriteAll(1, g_ack);
+    }
+}
+
+bool StartsWith(const std::string& line, const std::string& prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+int main() {
+    std::deque<std::string> bids;
+    std::deque<std::string> plays;
+    std::vector<Rule> rules;
+    bool keepRunning = false;
+    if (const char* path = std::getenv("KARVELON_TEST_SCRIPT")) {
+        std::ifstream script(path);
+        std::string line;
+        while (std::getline(script, line)) {
+            auto space = line.find(' ');
+            std::string verb = line.substr(0, space);
+            std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+            if (verb == "ack")
+                g_ack = Unescape(rest);
+            else if (verb == "bid")
+                bids.push_back(rest);
+            else if (verb == "play")
+                plays.push_back(rest);
+            else if (verb == "keep-running")
+                keepRunning = true;
+            else if (verb == "on") {
+                auto at = rest.find(' ');
+                rules.push_back({rest.substr(0, at), at == std::string::npos ? "silent" : rest.substr(at + 1)});
+            }
+        }
+    }
+
+    std::string line;
+    char c;
+    for (;;) {
+        ssize_t n = read(0, &c, 1);
+        if (n <= 0) {
+            Record(line + "<EOF>\n");
+            while (keepRunning)
+                pause();
+            return 0;
+        }
+        line += c;
+        if (c != '\n')
+            continue;
+        Record(line);
+        if (StartsWith(line, "DEAL ") && line.size() > 5)
+            g_seat = line[5];
+
+        Rule* rule = nullptr;
+        for (Rule& r : rules)
+            if (!r.used && StartsWith(line, r.prefix)) {
+                rule = &r;
+                break;
+            }
+        if (rule != nullptr) {
+            rule->used = true;
+            Act(rule->action, nullptr);
+        } else if (line == "Exit\n") {
+            if (!keepRunning)
+                return 0;
+        } else if (line == "BID WHAT\n") {
+            if (!bids.empty()) {
+                Act(bids.front(), "BID ");
+                bids.pop_front();
+            }
+        } else if (line == "PLAY WHAT\n") {
+            if (!plays.empty()) {
+                Act(plays.front(), "PLAY ");
+                plays.pop_front();
+            }
+        } else {
+            WriteAll(1, g_ack);
+        }
+        line.clear();
+    }
+}
