@@ -1,5 +1,10 @@
-// Construction of the match state, and the release of the engine link.
+// Construction of the match state, the release of the engine link, and pauses.
 #include "referee/karvelondlg.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 
 CKarvelonDlg::CKarvelonDlg(QWidget* parent) : QDialog(parent) {
     for (auto& deal : m_aDeals)
@@ -22,4 +27,13 @@ CKarvelonDlg::~CKarvelonDlg() {
 void CKarvelonDlg::ReleaseEngine() {
     delete m_pEngine;
     m_pEngine = nullptr;
+}
+
+void CKarvelonDlg::Pause(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 left = ms; left > 0; left = ms - timer.elapsed()) {
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 10)));
+        KeepPainting();
+    }
 }

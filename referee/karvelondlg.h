@@ -105,6 +105,12 @@ public:
     virtual CMatchOptions RunOptionsDialog();
     // The timeout prompt: IDOK for 确定, IDCANCEL for 取消 or closing it.
     virtual int RunTipDialog();
+    // The key dialog, showing `nKey`; 确定 stores the typed key there, closing it otherwise leaves it.
+    virtual int RunKeyDialog(int& nKey);
+    // Lets time pass while the window keeps painting.
+    virtual void Pause(int ms);
+    // The time in seconds since 1970, which seeds the deal generator.
+    virtual std::uint32_t TimeSeed();
     // Waits at most `ms` for the engine's output (returning early when it arrives), painting meanwhile.
     virtual void WaitForEngine(int ms);
     // How long an engine may take to acknowledge a line.
@@ -126,8 +132,13 @@ public:
     int AskEnginePlay();
     static bool ParsePlayReply(const char* text, int* row);
 
-    // ---- Match setup (deals/setup.cpp) ----------------------------------------------------------
+    // ---- Deal sets and match setup (deals/generate.cpp, deals/setup.cpp) -------------------------
+    void OnGenerateDeals();
     void OnTrainingMode();
+    void OnCompetitionMode();
+    // Takes the seven options values over, unless the deal numbers do not fit the nine-deal set.
+    bool TakeOverOptions(const CMatchOptions& options);
+    void StartEngine(const QString& enginePath);
 
     // ---- Card rules (rules/validate.cpp) --------------------------------------------------------
     int ValidateEnginePlay(int openingFlag);

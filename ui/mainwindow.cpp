@@ -3,10 +3,13 @@
 #include "referee/karvelondlg.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <climits>
 
 void CKarvelonDlg::CreateControls() {
     setWindowTitle(QStringLiteral("Karvelon 2015-04-06A版"));
@@ -52,3 +55,12 @@ int CKarvelonDlg::RunTipDialog() {
 }
 
 CMatchOptions CKarvelonDlg::RunOptionsDialog() { return CMatchOptions{}; }
+
+int CKarvelonDlg::RunKeyDialog(int& nKey) {
+    bool ok = false;
+    const int key = QInputDialog::getInt(this, QStringLiteral("请输入两个密钥"), QStringLiteral("密钥："), nKey,
+                                         INT_MIN, INT_MAX, 1, &ok);
+    if (ok)
+        nKey = key;
+    return ok ? IDOK : IDCANCEL;
+}

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -32,6 +35,10 @@ public:
     bool fastClock = false;             // waits for the engine return at once, as if the time had passed
     int waits = 0;
     int ackTimeoutMs = 15000;
+    std::deque<int> keys;               // keys typed into the key dialog; 0 stands for closing it
+    int keyDialogs = 0;
+    std::vector<int> pauses;            // every pause asked for, in ms; none takes time
+    std::uint32_t seed = 1;             // the clock that seeds the deal generator
 
     void ShowMessage(const char* text) override { messages << QString::fromUtf8(text); }
 
@@ -63,6 +70,24 @@ public:
     }
 
     int AckTimeoutMs() override { return ackTimeoutMs; }
+
+    int RunKeyDialog(int& nKey) override {
+        ++keyDialogs;
+        if (keys.empty()) {
+            ADD_FAILURE() << "the key dialog was shown once more than scripted";
+            nKey = 1;
+            return IDOK;
+        }
+        const int key = keys.front();
+        keys.pop_front();
+        if (key == 0)
+            return IDCANCEL;
+        nKey = key;
+        return IDOK;
+    }
+
+    void Pause(int ms) override { pauses.push_back(ms); }
+    std::uint32_t TimeSeed() override { return seed; }
 
     // The log list's entries, in order.
     std::vector<std::string> LogEntries() const {
