@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -144,6 +145,42 @@ public:
     int ValidateEnginePlay(int openingFlag);
     void RemoveEnginePlay();
 
+    // ---- Deal start and next deal (referee/deal.cpp) ----------------------------------------------
+    void OnStartDeal();
+    void StartDeal();
+    void DealHands();
+    void OnNextDeal();
+    void FinishDeal();
+
+    // ---- Bidding (referee/bidding.cpp) -----------------------------------------------------------
+    void OnBidButton(int id);
+    void RecordBid(int bid, int seat);
+    void GiveLeftover(int seat);
+    // The engine's bid at the deal start (it bids first) and after a remote seat's bid.
+    void EngineBidTurnAtDealStart();
+    void EngineBidTurnAfterBid();
+    // The end of the auction: the leftover cards go to the declarer. Play begins at once unless the
+    // engine's opening lead comes first (an engine bid of 3 right after a remote bid).
+    void HandOver(bool playPhaseNow);
+
+    // ---- Card play (referee/play.cpp) -------------------------------------------------------------
+    void OnPlayButton(int id);
+    void OnPassButton(int id);
+    // The engine's turn in the middle of a deal; an unplayable answer is reported after a remote play.
+    void EnginePlayTurn(bool reportUnplayable);
+    // How the engine came to lead as declarer.
+    enum LeadForm : int {
+        kLeadAfterOwnThreeAtStart, // it bid 3 first at the deal start
+        kLeadAfterRemoteBid,       // a remote seat's bid ended the auction
+        kLeadAfterOwnThree,        // it bid 3 right after a remote bid
+        kLeadAfterOwnBid,          // its own bid of 0, 1 or 2 ended the auction
+    };
+    void EngineOpeningLead(LeadForm form);
+    // The play to beat becomes this play row.
+    void RecordPlayToBeat(const int* play);
+    void LowerSpring(int seat);
+    void ShowValidationError(int code);
+
     // ---- Scoring and timeout penalties (referee/scoring.cpp) -----------------------------------
     int CheckGameOver();
     void OnWestBidTimeout();
@@ -151,11 +188,23 @@ public:
     void OnEastTimeout();
     void OnWestPlayTimeout();
 
-    // ---- Window (ui/mainwindow.cpp) -------------------------------------------------------------
+    // ---- Window (ui/mainwindow.cpp), table (ui/tableview.cpp), seat controls (ui/seatcontrols.cpp) --
     // The control with this id, and the two things done to controls by id.
     QWidget* Control(int id) const;
     void ShowControl(int id, bool show);
     void SetControlText(int id, const char* text);
+    // Composes the whole table in the back buffer and shows it.
+    void DrawTable();
+    // Shows the seat buttons due in the current phase and seat, hides the others.
+    void UpdateButtons();
+    // A mouse button released at (x, y) of the table: the left one picks a card, the right one un-picks.
+    void OnLButtonUp(int x, int y);
+    void OnRButtonUp(int x, int y);
+    // Asks for the table to be shown again, controls over it.
+    void InvalidateTable();
+
+    QImage m_imgTable;              // the back buffer: the latest composed table
+    QWidget* m_pTable = nullptr;    // the table area, which shows m_imgTable under the controls
 
 private:
     void CreateControls();

@@ -1,29 +1,132 @@
-// The main window: its controls, addressed by id, and the modal dialogs and boxes it shows.
+// The main window: its menu and controls placed as the window template gives them, controls addressed
+// by id, and the modal boxes it shows.
 #include "engine/messages.h"
 #include "referee/karvelondlg.h"
+#include "ui/cardfaces.h"
+#include "ui/tableview.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <climits>
+#include <cmath>
+
+namespace {
+
+// Template positions are in dialog units; the window shows them at 1.5 pixels per unit.
+int Pixels(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits * 1.5)); }
+
+enum ControlKind { kButton, kLabel, kCountdown, kList };
+
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    const char* text;
+    int x, y, width, height; // dialog units
+};
+
+const ControlTemplate kControls[] = {
+    {1010, kButton, "0", 203, 121, 24, 20},      {1011, kButton, "1", 203, 145, 24, 21},
+    {1012, kButton, "2", 203, 174, 24, 22},      {1013, kButton, "3", 203, 200, 24, 24},
+    {1014, kButton, "0", 283, 319, 22, 22},      {1015, kButton, "1", 310, 319, 21, 22},
+    {1016, kButton, "2", 335, 319, 21, 22},      {1017, kButton, "3", 361, 319, 21, 21},
+    {1018, kButton, "0", 442, 121, 25, 20},      {1019, kButton, "1", 442, 146, 25, 19},
+    {1020, kButton, "2", 443, 174, 24, 21},      {1021, kButton, "3", 443, 200, 24, 23},
+    {1022, kButton, "出牌", 134, 145, 57, 20},   {1023, kButton, "出牌", 272, 289, 58, 22},
+    {1024, kButton, "出牌", 483, 146, 56, 20},   {1025, kButton, "PASS", 133, 170, 58, 20},
+    {1026, kButton, "PASS", 337, 289, 59, 21},   {1027, kButton, "PASS", 483, 170, 56, 20},
+    {1034, kLabel, "AI PASS", 84, 20, 98, 93},   {1035, kLabel, "AI PASS", 271, 329, 126, 70},
+    {1036, kLabel, "AI PASS", 492, 19, 92, 99},  {1041, kCountdown, "15", 307, 29, 48, 21},
+    {1030, kList, "", 227, 72, 215, 104},
+};
+
+// "隶书" where it is installed, else the closest brush-style CJK font Debian has, else any CJK font.
+QFont LabelFont(int points) {
+    QFont font;
+    font.setFamilies({QStringLiteral("隶书"), QStringLiteral("LiSu"), QStringLiteral("AR PL UKai CN"),
+                      QStringLiteral("AR PL UKai TW"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSize(points);
+    return font;
+}
+
+} // namespace
 
 void CKarvelonDlg::CreateControls() {
     setWindowTitle(QStringLiteral("Karvelon 2015-04-06A版"));
-    m_listLog = new QListWidget(this);
-    m_listLog->setObjectName(QString::number(IDC_LOG));
-    auto* countdown = new QLabel(QStringLiteral("15"), this);
-    countdown->setObjectName(QString::number(IDC_COUNTDOWN));
-    countdown->setAlignment(Qt::AlignCenter);
-    countdown->hide();
+    m_hIcon = Faces().AppIcon();
+    setWindowIcon(m_hIcon);
+
+    auto* menu = new QMenuBar(this);
+    QMenu* mode = menu->addMenu(QStringLiteral("博弈模式"));
+    mode->addAction(QStringLiteral("训练模式"), this, [this] { OnTrainingMode(); });
+    mode->addAction(QStringLiteral("比赛模式"), this, [this] { OnCompetitionMode(); });
+    QMenu* deal = menu->addMenu(QStringLiteral("牌局设定"));
+    deal->addAction(QStringLiteral("开始牌局"), this, [this] { OnStartDeal(); });
+    deal->addAction(QStringLiteral("下一牌局"), this, [this] { OnNextDeal(); });
+    QMenu* timeout = menu->addMenu(QStringLiteral("错误超时"));
+    timeout->addAction(QStringLiteral("西家（左）叫牌超时"), this, [this] { OnWestBidTimeout(); });
+    timeout->addAction(QStringLiteral("南家（下）叫牌超时"), this, [this] { OnSouthTimeout(); });
+    timeout->addAction(QStringLiteral("东家（右）叫牌超时"), this, [this] { OnEastTimeout(); });
+    timeout->addAction(QStringLiteral("西家（左）出牌超时"), this, [this] { OnWestPlayTimeout(); });
+    timeout->addAction(QStringLiteral("南家（下）出牌超时"), this, [this] { OnSouthTimeout(); });
+    timeout->addAction(QStringLiteral("东家（右）出牌超时"), this, [this] { OnEastTimeout(); });
+    QMenu* deals = menu->addMenu(QStringLiteral("牌套数据"));
+    deals->addAction(QStringLiteral("随机产生"), this, [this] { OnGenerateDeals(); });
+    QMenu* contact = menu->addMenu(QStringLiteral("联系我们"));
+    contact->addAction(QStringLiteral("referee@karvelon.org"));
+    menu->setObjectName(QStringLiteral("130"));
+
+    auto* table = new CTableView(this, this);
+    table->move(0, menu->sizeHint().height());
+    m_pTable = table;
+    setFixedSize(CTableView::kWidth, menu->sizeHint().height() + CTableView::kHeight);
+
+    const QFont labelFont = LabelFont(36);
+    const QFont countdownFont = LabelFont(24);
+    for (const ControlTemplate& t : kControls) {
+        const QString text = QString::fromUtf8(t.text);
+        QWidget* control = nullptr;
+        if (t.kind == kButton) {
+            auto* button = new QPushButton(text, table);
+            button->setFlat(true);
+            button->setAutoDefault(false);
+            const int id = t.id;
+            if (id < IDC_PLAY_FIRST)
+                connect(button, &QPushButton::clicked, this, [this, id] { OnBidButton(id); });
+            else if (id < IDC_PASS_FIRST)
+                connect(button, &QPushButton::clicked, this, [this, id] { OnPlayButton(id); });
+            else
+                connect(button, &QPushButton::clicked, this, [this, id] { OnPassButton(id); });
+            control = button;
+        } else if (t.kind == kList) {
+            m_listLog = new QListWidget(table);
+            control = m_listLog;
+        } else {
+            // Red glyphs straight on the table, nothing behind them; clicks go through to the table.
+            auto* label = new QLabel(text, table);
+            label->setAlignment(Qt::AlignCenter);
+            label->setFont(t.kind == kLabel ? labelFont : countdownFont);
+            label->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: transparent;"));
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            control = label;
+        }
+        control->setObjectName(QString::number(t.id));
+        control->setGeometry(Pixels(t.x), Pixels(t.y), Pixels(t.width), Pixels(t.height));
+        // Seat buttons and labels start hidden; the seat controls show what is due.
+        control->setVisible(t.kind == kList);
+    }
+    move(0, 0);
+    DrawTable();
 }
 
-QWidget* CKarvelonDlg::Control(int id) const {
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
+QWidget* CKarvelonDlg::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
 
 void CKarvelonDlg::ShowControl(int id, bool show) {
     if (QWidget* control = Control(id))

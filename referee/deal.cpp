@@ -1,0 +1,135 @@
+// Deal start and next deal: dealing, telling the engine what is played, the first bid, and moving from
+// deal to deal until the match is over.
+#include "deals/dealset.h"
+#include "engine/lines.h"
+#include "referee/karvelondlg.h"
+#include "referee/texts.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFirstDrawPauseMs = 10;
+
+void ClearRow(int* row) {
+    for (int i = 0; i < kRowSlots; ++i)
+        row[i] = kEmpty;
+}
+
+} // namespace
+
+void CKarvelonDlg::OnStartDeal() {
+    m_nScore = 0;
+    StartDeal();
+}
+
+void CKarvelonDlg::StartDeal() {
+    m_nLastType = -1;
+    m_nLastCount = 0;
+    m_nLastKey = -1;
+    m_nPassCount = 0;
+    m_nEngineError = 0;
+    m_bOpeningDone = 0;
+    m_nDeclarer = -1;
+    m_nHighBid = -1;
+    m_nBombs = 0;
+    m_nRockets = 0;
+    m_nDeclarerSpring = 2;
+    m_nDefenderSpring = 1;
+    m_nBids = 0;
+    m_nZeroBids = 0;
+    for (auto& picks : m_aPicked)
+        for (int& pick : picks)
+            pick = 0;
+    if (m_pEngine == nullptr)
+        return;
+
+    m_bPlayPhase = 0;
+    // A deal that is not one whole pack never reaches the rules: nothing is dealt or sent, and no seat
+    // is offered a button (the turn rests with the engine's seat, which has none).
+    if (!IsDealValid(m_aDeals[m_nGame - 1])) {
+        ShowMessage(kTextBadDeal);
+        for (int s = 0; s < kSeats; ++s) {
+            ClearRow(m_aHand[s]);
+            ClearRow(m_aPlay[s]);
+        }
+        m_nTurn = m_nBidder = m_nEngineSeat;
+        DrawTable();
+        return;
+    }
+    DealHands();
+    if (m_bHandshakePending) {
+        TellEngine(kLineHandshake);
+        m_bHandshakePending = 0;
+        m_nRound = 1;
+    }
+    for (auto& hand : m_aHand)
+        SortHandOrder(hand);
+    FormatInfoLine();
+    TellEngine(m_szInfo);
+    FormatDealLine(m_aHand[m_nEngineSeat], m_nEngineSeat);
+    TellEngine(m_szDeal);
+    DrawTable();
+    Pause(kFirstDrawPauseMs);
+
+    // West bids first in deals 1, 4, 7, South in 2, 5, 8, East in 3, 6, 9.
+    m_nTurn = m_nBidder = (m_nGame - 1) % kSeats;
+    if (m_nBidder != m_nEngineSeat) {
+        UpdateButtons();
+        InvalidateTable();
+        return;
+    }
+    EngineBidTurnAtDealStart();
+}
+
+void CKarvelonDlg::DealHands() {
+    const int* deal = m_aDeals[m_nGame - 1];
+    for (int s = 0; s < kSeats; ++s) {
+        ClearRow(m_aHand[s]);
+        for (int i = 0; i < kHandSize; ++i)
+            m_aHand[s][i] = deal[kHandSize * s + i];
+        ClearRow(m_aPlay[s]);
+    }
+}
+
+void CKarvelonDlg::OnNextDeal() {
+    char text[64];
+    std::snprintf(text, sizeof text, kTextDealScore, m_nGame, m_nScore);
+    ShowMessage(text);
+
+    m_nLastType = -1;
+    m_nLastCount = 0;
+    m_nLastKey = -1;
+    m_nPassCount = 0;
+    m_nEngineError = 0;
+    m_bOpeningDone = 0;
+    m_nBombs = 0;
+    m_nRockets = 0;
+    m_nDeclarerSpring = 0;
+    m_nDefenderSpring = 1;
+    if (m_pEngine == nullptr)
+        return;
+
+    ++m_nGame;
+    m_nZeroBids = 0;
+    m_nBids = 0;
+    // After the last deal the engine is told "Exit\n" and released: the match is over.
+    if (m_nGame > m_nTotalGames) {
+        ReleaseEngine();
+        return;
+    }
+    m_nDeclarer = -1;
+    m_nHighBid = -1;
+    for (auto& picks : m_aPicked)
+        for (int& pick : picks)
+            pick = 0;
+    InvalidateTable();
+    StartDeal();
+}
+
+void CKarvelonDlg::FinishDeal() {
+    if (m_pEngine == nullptr)
+        return;
+    TellEngine(kLineGameOver);
+    OnNextDeal();
+}

@@ -1,0 +1,196 @@
+// Card play: remote plays and passes from the seat buttons, the engine's plays asked for, validated and
+// applied, and the deal-end check after every play.
+#include "referee/karvelondlg.h"
+#include "referee/texts.h"
+
+#include <cstring>
+
+namespace {
+
+void ClearRow(int* row) {
+    for (int i = 0; i < kRowSlots; ++i)
+        row[i] = kEmpty;
+}
+
+} // namespace
+
+void CKarvelonDlg::RecordPlayToBeat(const int* play) {
+    m_nLastCount = CountCards(play);
+    m_nLastType = ClassifyHand(play);
+    m_nLastKey = KeyRank(play);
+    m_nPassCount = 0;
+}
+
+void CKarvelonDlg::LowerSpring(int seat) {
+    int& spring = seat == m_nDeclarer ? m_nDeclarerSpring : m_nDefenderSpring;
+    if (spring > 0)
+        --spring;
+}
+
+void CKarvelonDlg::ShowValidationError(int code) {
+    char text[sizeof kTextValidationError];
+    std::memcpy(text, kTextValidationError, sizeof text);
+    text[sizeof text - 2] = static_cast<char>('0' + code);
+    ShowMessage(text);
+}
+
+// Remote plays are relayed and applied as entered; only the engine's plays are validated.
+void CKarvelonDlg::OnPlayButton(int id) {
+    if (m_pEngine == nullptr) {
+        ShowMessage(kTextMatchOver);
+        return;
+    }
+    const int seat = id - IDC_PLAY_FIRST;
+    if (m_nTurn != m_nEngineSeat)
+        for (int s = 0; s < kSeats; ++s)
+            ShowControl(IDC_AIPASS_FIRST + s, false);
+
+    int* play = m_aPlay[seat];
+    ClearRow(play);
+    for (int i = 0, n = 0; i < kMaxCards; ++i)
+        if (m_aPicked[seat][i] == 1) {
+            play[n++] = m_aHand[seat][i];
+            m_aHand[seat][i] = kEmpty;
+        }
+    const int type = ClassifyHand(play);
+    if (type == kRocket)
+        m_nRockets = 1;
+    else if (type == kBomb)
+        ++m_nBombs;
+    LowerSpring(seat);
+    RecordPlayToBeat(play);
+    for (int& pick : m_aPicked[seat])
+        pick = 0;
+    SortHandOrder(m_aHand[seat]);
+    InvalidateTable();
+
+    FormatPlayLine(play, CountCards(play), seat);
+    TellEngine(m_szPlay);
+    m_nTurn = NextSeat(m_nTurn);
+    if (CheckGameOver() != -1) {
+        FinishDeal();
+        return;
+    }
+    if (m_nTurn != m_nEngineSeat) {
+        DrawTable();
+        return;
+    }
+    EnginePlayTurn(true);
+}
+
+void CKarvelonDlg::OnPassButton(int id) {
+    if (m_pEngine == nullptr)
+        return;
+    const int seat = id - IDC_PASS_FIRST;
+    if (m_nTurn != m_nEngineSeat) {
+        for (int s = 0; s < kSeats; ++s)
+            ShowControl(IDC_AIPASS_FIRST + s, false);
+        InvalidateTable();
+    }
+    // Two passes in a row give the last player a free lead; a third means that player passed.
+    ++m_nPassCount;
+    if (m_nPassCount == 2) {
+        m_nLastType = -1;
+        m_nLastCount = 0;
+        m_nLastKey = -1;
+    } else if (m_nPassCount == 3) {
+        ShowMessage(kTextPassError);
+    }
+    ClearRow(m_aPlay[seat]);
+    char line[10];
+    FormatPassLine(seat, line);
+    TellEngine(line);
+    m_nTurn = NextSeat(m_nTurn);
+    if (m_nTurn != m_nEngineSeat) {
+        DrawTable();
+        return;
+    }
+    EnginePlayTurn(false);
+}
+
+void CKarvelonDlg::EnginePlayTurn(bool reportUnplayable) {
+    const int engine = m_nEngineSeat;
+    int* play = m_aPlay[engine];
+    ClearRow(play);
+    SortHandOrder(m_aHand[engine]);
+    // The operator gave up on the engine and set up a new match: this deal is over.
+    if (!AskEnginePlay()) {
+        OnNextDeal();
+        return;
+    }
+    // An answer that is no play at all leaves the turn with the engine; the operator goes on through
+    // the menu.
+    if (ClassifyHand(play) == kIllegal) {
+        if (reportUnplayable)
+            ShowMessage(kTextBadEngineLead);
+        DrawTable();
+        return;
+    }
+    m_nEngineError = ValidateEnginePlay(1);
+    m_bOpeningDone = 1;
+    if (m_nEngineError != 0)
+        ShowValidationError(m_nEngineError);
+
+    // A refused play is applied all the same.
+    if (play[0] < 0) {
+        ShowControl(IDC_AIPASS_FIRST + engine, true);
+        InvalidateTable();
+        if (m_nPassCount == 3)
+            ShowMessage(kTextPassError);
+        m_nTurn = NextSeat(m_nTurn);
+        DrawTable();
+        return;
+    }
+    LowerSpring(engine);
+    RecordPlayToBeat(play);
+    RemoveEnginePlay();
+    if (CheckGameOver() != -1) {
+        FinishDeal();
+        return;
+    }
+    m_nTurn = NextSeat(m_nTurn);
+    DrawTable();
+}
+
+void CKarvelonDlg::EngineOpeningLead(LeadForm form) {
+    const int engine = m_nEngineSeat;
+    int* play = m_aPlay[engine];
+    SortHandOrder(m_aHand[engine]);
+    ClearRow(play);
+    if (!AskEnginePlay()) {
+        OnNextDeal();
+        return;
+    }
+    const bool playable = ClassifyHand(play) != kIllegal;
+    if (!playable) {
+        switch (form) {
+        case kLeadAfterOwnThreeAtStart:
+            OnNextDeal(); // the deal is dropped unscored
+            return;
+        case kLeadAfterRemoteBid:
+        case kLeadAfterOwnBid:
+            m_nTurn = NextSeat(m_nTurn);
+            DrawTable();
+            return;
+        case kLeadAfterOwnThree:
+            break; // not validated, but played: the spring falls and the cards leave the hand
+        }
+    }
+    if (playable) {
+        // The lead is free and must not be a pass; it is not compared with a play to beat.
+        m_nEngineError = ValidateEnginePlay(m_bOpeningDone);
+        m_bOpeningDone = 1;
+        if (m_nEngineError != 0)
+            ShowValidationError(m_nEngineError);
+    }
+    LowerSpring(engine);
+    RemoveEnginePlay();
+    if (form != kLeadAfterOwnThree && CheckGameOver() != -1) {
+        FinishDeal();
+        return;
+    }
+    m_nTurn = NextSeat(m_nTurn);
+    if (form == kLeadAfterOwnThree)
+        m_bPlayPhase = 1;
+    DrawTable();
+}

@@ -1,0 +1,121 @@
+// The table view: the whole table composed in a back buffer and shown in one copy.
+#include "ui/tableview.h"
+#include "deals/dealset.h"
+#include "referee/karvelondlg.h"
+#include "ui/cardfaces.h"
+
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kPickShift = 10;         // a picked card moves this far toward the middle
+constexpr int kColumnStep = 32;        // West and East fan downwards
+constexpr int kRowStep = 30;           // South fans to the right
+constexpr int kLeftoverY = 5;
+constexpr int kLeftoverX[3] = {396, 468, 540};
+
+struct Counter {
+    const char* label;
+    int x;
+    int y; // the value stands 20 pixels below its label
+};
+
+// An engine's reply may name codes outside the pack; they have no face and are not drawn.
+void DrawCard(QPainter& painter, int code, CCardPlace place) {
+    if (code >= 0 && code < kPackSize)
+        painter.drawImage(place.x, place.y, Faces().Face(code));
+}
+
+} // namespace
+
+const CCardFaces& Faces() {
+    static const CCardFaces faces;
+    return faces;
+}
+
+CCardPlace HandCardPlace(int seat, int slot, bool picked) {
+    const int shift = picked ? kPickShift : 0;
+    switch (seat) {
+    case 0:
+        return {shift, kColumnStep * slot};
+    case 1:
+        return {250 + kRowStep * slot, 574 - shift};
+    default:
+        return {937 - shift, kColumnStep * slot};
+    }
+}
+
+CCardPlace PlayCardPlace(int seat, int slot) {
+    switch (seat) {
+    case 0:
+        return {100, kColumnStep * slot};
+    case 1:
+        return {200 + kRowStep * slot, 450};
+    default:
+        return {837, kColumnStep * slot};
+    }
+}
+
+CTableView::CTableView(CKarvelonDlg* dlg, QWidget* parent) : QWidget(parent), m_pDlg(dlg) {
+    setFixedSize(kWidth, kHeight);
+    // The picture covers the whole area, so nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CTableView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_pDlg->m_imgTable, event->rect());
+}
+
+void CTableView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        m_pDlg->OnLButtonUp(at.x(), at.y());
+    else if (event->button() == Qt::RightButton)
+        m_pDlg->OnRButtonUp(at.x(), at.y());
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void CKarvelonDlg::DrawTable() {
+    for (auto& hand : m_aHand)
+        SortHandOrder(hand);
+    UpdateButtons();
+    // The newest log line is selected and scrolled into view.
+    m_listLog->setCurrentRow(m_listLog->count() - 1);
+
+    const QImage& background = Faces().Background();
+    if (m_imgTable.size() != QSize(CTableView::kWidth, CTableView::kHeight))
+        m_imgTable = QImage(CTableView::kWidth, CTableView::kHeight, QImage::Format_RGB32);
+    QPainter painter(&m_imgTable);
+    painter.drawImage(0, 0, background); // its bottom 40 rows fall outside the table
+    for (int i = 0; i < kMaxCards; ++i)
+        for (int s = 0; s < kSeats; ++s) {
+            DrawCard(painter, m_aHand[s][i], HandCardPlace(s, i, m_aPicked[s][i] != 0));
+            DrawCard(painter, m_aPlay[s][i], PlayCardPlace(s, i));
+        }
+    // In the play phase the leftover cards stay on show as dealt, even after they are played.
+    if (m_bPlayPhase == 1 && m_nGame >= 1 && m_nGame <= kDealsPerSet)
+        for (int k = 0; k < 3; ++k)
+            DrawCard(painter, m_aDeals[m_nGame - 1][kLeftoverFirst + k], {kLeftoverX[k], kLeftoverY});
+
+    const Counter counters[] = {{"叫牌分数", 400, 280}, {"选手分数", 520, 280}, {"炸弹数", 400, 330},
+                                {"火箭数", 520, 330},   {"地主被春天", 400, 380}, {"农民被春天", 520, 380}};
+    const int values[] = {m_nHighBid, m_nScore, m_nBombs, m_nRockets, m_nDeclarerSpring, m_nDefenderSpring};
+    painter.setPen(Qt::black);
+    painter.setFont(font());
+    for (int k = 0; k < 6; ++k) {
+        const Counter& c = counters[k];
+        painter.drawText(QRect(c.x, c.y, 120, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(c.label));
+        painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop, QString::number(values[k]));
+    }
+    painter.end();
+    InvalidateTable();
+}
+
+void CKarvelonDlg::InvalidateTable() {
+    if (m_pTable != nullptr)
+        m_pTable->update();
+}
