@@ -74,6 +74,9 @@ void CKarvelonDlg::StartDeal() {
 
     // West bids first in deals 1, 4, 7, South in 2, 5, 8, East in 3, 6, 9.
     m_nTurn = m_nBidder = (m_nGame - 1) % kSeats;
+    // A deal dropped in its auction may have left another seat's bid buttons on show.
+    for (int id = IDC_BID_FIRST; id < IDC_PLAY_FIRST; ++id)
+        ShowControl(id, false);
     if (m_nBidder != m_nEngineSeat) {
         UpdateButtons();
         InvalidateTable();

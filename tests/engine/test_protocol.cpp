@@ -204,6 +204,7 @@ TEST_F(Ask, GivingUpOnABidSetsUpANewMatch) {
 TEST_F(Ask, AnswerDuringThePromptIsTakenAfterCancel) {
     StartEngine("on BID split 0 BID B2\\n\n"); // answers after a pause
     dlg.fastClock = true;
+    dlg.tipAnswers = {IDCANCEL};
     dlg.onTipDialog = [&] { dlg.m_pEngine->WaitForOutput(5000); };
     EXPECT_EQ(dlg.AskEngineBid(), 2);
     EXPECT_EQ(dlg.tipDialogs, 1);

@@ -12,9 +12,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Texts in test failures read as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 class CScriptedDlg : public CKarvelonDlg {
 public:
@@ -28,7 +32,7 @@ public:
 
     QStringList messages;
     std::deque<CMatchOptions> options;  // answers of the options dialog; none left: cancelled
-    std::deque<int> tipAnswers;         // answers of the timeout prompt; none left: 取消
+    std::deque<int> tipAnswers;         // answers of the timeout prompt
     std::function<void()> onTipDialog;  // looks at the state while the prompt is open
     std::function<void()> onOptionsDialog;
     int tipDialogs = 0;
@@ -40,7 +44,13 @@ public:
     std::vector<int> pauses;            // every pause asked for, in ms; none takes time
     std::uint32_t seed = 1;             // the clock that seeds the deal generator
 
-    void ShowMessage(const char* text) override { messages << QString::fromUtf8(text); }
+    std::function<void(const QString&)> onMessage; // looks at the state while a message is shown
+
+    void ShowMessage(const char* text) override {
+        messages << QString::fromUtf8(text);
+        if (onMessage)
+            onMessage(messages.back());
+    }
 
     CMatchOptions RunOptionsDialog() override {
         if (onOptionsDialog)
@@ -56,8 +66,11 @@ public:
         ++tipDialogs;
         if (onTipDialog)
             onTipDialog();
-        if (tipAnswers.empty())
-            return IDCANCEL;
+        // An unscripted prompt would come back for ever: it fails the test and gives the engine up.
+        if (tipAnswers.empty()) {
+            ADD_FAILURE() << "the timeout prompt was shown once more than scripted";
+            return IDOK;
+        }
         int answer = tipAnswers.front();
         tipAnswers.pop_front();
         return answer;

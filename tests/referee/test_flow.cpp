@@ -1,0 +1,419 @@
+// The referee flow through its edge cases: the auction's endings, the engine's unusable answers, the
+// four forms of its opening lead, passes, refused plays, and moving between deals and matches.
+#include "referee/match.h"
+
+#include <functional>
+
+namespace {
+
+const std::string kHead1South = Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'B', 33, 17)});
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> ids;
+    for (int id = first; id <= last; ++id)
+        ids.push_back(id);
+    return ids;
+}
+
+// ---- The auction ------------------------------------------------------------------------------------
+
+struct Auction {
+    const char* name;
+    int engineSeat;
+    std::string script;                   // the engine's bids (and lead, where it declares)
+    std::vector<std::pair<int, int>> bids; // the remote seats' bids in the order pressed
+    int declarer;
+    int highBid;
+    std::vector<std::string> messages;
+    std::string received;                 // everything after the DEAL line
+    std::vector<int> shown;
+};
+
+class Auctions : public Match, public ::testing::WithParamInterface<Auction> {};
+
+TEST_P(Auctions, EndAsTheyShould) {
+    const Auction& a = GetParam();
+    Start(a.engineSeat, a.script);
+    for (auto [seat, bid] : a.bids)
+        Bid(seat, bid);
+    EXPECT_EQ(dlg.m_nDeclarer, a.declarer);
+    EXPECT_EQ(dlg.m_nHighBid, a.highBid);
+    QStringList messages;
+    for (const std::string& m : a.messages)
+        messages << QString::fromStdString(m);
+    EXPECT_EQ(dlg.messages, messages);
+    const std::string received = engine.Received();
+    const std::string head = Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n",
+                                    CodeLine("DEAL", static_cast<char>('A' + a.engineSeat), 16 + 17 * a.engineSeat,
+                                             17 * a.engineSeat)});
+    ASSERT_EQ(received.substr(0, head.size()), head);
+    EXPECT_EQ(received.substr(head.size()), a.received);
+    EXPECT_EQ(Shown(), a.shown);
+}
+
+const char* const kVoid = "三方都叫零分";
+const char* const kVoidBox = "局数：1 \nSCORE： 0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Auctions,
+    ::testing::Values(
+        // Three zeros in any mix of seats void the deal: no LEFTOVER, no GAME OVER; the one-deal match ends.
+        // A zero counts as a bid (above none), except the engine's at the deal start.
+        Auction{"ZerosEngineSecond", 1, "bid 0\n", {{0, 0}, {2, 0}}, 0, 0, {kVoid, kVoidBox},
+                "BID A0\nBID WHAT\nBID C0\nExit\n", {}},
+        Auction{"ZerosEngineFirst", 0, "bid 0\n", {{1, 0}, {2, 0}}, 1, 0, {kVoid, kVoidBox},
+                "BID WHAT\nBID B0\nBID C0\nExit\n", {}},
+        Auction{"ZerosEngineLast", 2, "bid 0\n", {{0, 0}, {1, 0}}, 0, 0, {kVoid, kVoidBox},
+                "BID A0\nBID B0\nBID WHAT\nExit\n", {}},
+        // A 3 ends the auction at once: East is never asked.
+        Auction{"ThreeEndsAtOnce", 2, "", {{0, 2}, {1, 3}}, 1, 3, {}, "BID A2\nBID B3\nLEFTOVER B51,52,53\n",
+                {1023, 1026}},
+        // On equal bids the first bidder keeps the lead.
+        Auction{"EqualBidsKeepTheFirst", 1, "bid 1\n", {{0, 1}, {2, 1}}, 0, 1, {},
+                "BID A1\nBID WHAT\nBID C1\nLEFTOVER A51,52,53\n", {1022, 1025}},
+        Auction{"ThirdBidDecides", 0, "bid 0\n", {{1, 2}, {2, 0}}, 1, 2, {},
+                "BID WHAT\nBID B2\nBID C0\nLEFTOVER B51,52,53\n", {1023, 1026}},
+        // A lower bid is relayed and counted and changes nothing; the engine then leads as declarer.
+        Auction{"LowerBidRelayed", 0, "bid 2\nplay 0\n", {{1, 1}, {2, 0}}, 0, 2, {},
+                "BID WHAT\nBID B1\nBID C0\nLEFTOVER A51,52,53\nPLAY WHAT\n", {1023, 1026}},
+        // Unusable engine bids: at the deal start it is not counted and the next seat bids, so the
+        // engine is asked again as the third bidder; after a remote bid it is counted and the auction
+        // waits on the engine's seat with no bid button offered.
+        Auction{"UnusableFirstBid", 0, "bid say BID A7\\n\nbid 0\n", {{1, 1}, {2, 1}}, 1, 1,
+                {"叫分错误，没有叫分"}, "BID WHAT\nBID B1\nBID C1\nBID WHAT\nLEFTOVER B51,52,53\n", {1023, 1026}},
+        Auction{"UnusableLaterBid", 1, "bid say BID BX\\n\n", {{0, 1}}, 0, 1, {"叫分错误，没有叫分"},
+                "BID A1\nBID WHAT\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Match, UnusableFirstBidIsNotCounted) {
+    Start(0, "bid say 3\\n\n");
+    EXPECT_EQ(dlg.m_nBids, 0);
+    EXPECT_EQ(dlg.m_nBidder, 1);
+    EXPECT_EQ(Shown(), Range(1014, 1017));
+}
+
+TEST_F(Match, UnusableLaterBidIsCounted) {
+    Start(1, "bid say BID BX\\n\n");
+    Bid(0, 1);
+    EXPECT_EQ(dlg.m_nBids, 2);
+    EXPECT_EQ(dlg.m_nTurn, 1);
+    EXPECT_EQ(dlg.m_nBidder, 1);
+}
+
+// ---- The engine's opening lead, unplayable ------------------------------------------------------------
+
+struct Lead {
+    const char* name;
+    int engineSeat;
+    std::string script;
+    std::vector<std::pair<int, int>> bids;
+    int turn;
+    int handCards;      // the engine's hand afterwards
+    int declarerSpring;
+    int playPhase;
+    std::vector<std::string> messages;
+    std::vector<int> shown;
+};
+
+class UnplayableLeads : public Match, public ::testing::WithParamInterface<Lead> {};
+
+TEST_P(UnplayableLeads, GoOnAsTheirFormSays) {
+    const Lead& l = GetParam();
+    Start(l.engineSeat, l.script, 2);
+    for (auto [seat, bid] : l.bids)
+        Bid(seat, bid);
+    EXPECT_EQ(dlg.m_nTurn, l.turn);
+    EXPECT_EQ(static_cast<int>(Hand(l.engineSeat).size()), l.handCards);
+    EXPECT_EQ(dlg.m_nDeclarerSpring, l.declarerSpring);
+    EXPECT_EQ(dlg.m_bPlayPhase, l.playPhase);
+    QStringList messages;
+    for (const std::string& m : l.messages)
+        messages << QString::fromStdString(m);
+    EXPECT_EQ(dlg.messages, messages);
+    EXPECT_EQ(dlg.m_nBombs + dlg.m_nRockets + dlg.m_nPassCount, 0);
+    EXPECT_EQ(Shown(), l.shown);
+    EXPECT_EQ(engine.Received().find("GAME OVER"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, UnplayableLeads,
+    ::testing::Values(
+        // It bid 3 first: the deal is dropped unscored and deal 2 starts, South bidding first.
+        Lead{"OwnThreeAtStart", 0, "bid 3\nplay 0,16\n", {}, 1, 17, 2, 0, {"局数：1 \nSCORE： 0"}, Range(1014, 1017)},
+        // A remote bid ended the auction: the turn passes, nothing else happens.
+        Lead{"AfterRemoteBid", 1, "bid 2\nplay 17,33\n", {{0, 0}, {2, 0}}, 2, 20, 2, 1, {}, {1024, 1027}},
+        // It bid 3 after a remote bid: not validated, but played as far as it holds the cards.
+        Lead{"OwnThreeAfterRemoteBid", 1, "bid 3\nplay 17,0\n", {{0, 1}}, 2, 19, 1, 1, {}, {1024, 1027}},
+        // Its own bid ended the auction: the turn passes, nothing else happens.
+        Lead{"OwnBidEnded", 2, "bid 2\nplay 34,50\n", {{0, 1}, {1, 0}}, 0, 20, 2, 1, {}, {1022, 1025}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Card play ------------------------------------------------------------------------------------------
+
+// South (engine) declares at 2 after West 0 and East 0 and leads a 7.
+class SouthDeclares : public Match {
+public:
+    void StartPlay(const std::string& plays) {
+        Start(1, "bid 2\nplay 17\n" + plays, 2);
+        Bid(0, 0);
+        Bid(2, 0);
+        ASSERT_EQ(dlg.m_nTurn, 2);
+    }
+};
+
+TEST_F(SouthDeclares, EnginePassingAsFreeLeaderIsRefused) {
+    StartPlay("play -1\n");
+    Pass(2);
+    EXPECT_EQ(Shown(), (std::vector<int>{1022, 1025}));
+    Pass(0);
+    EXPECT_EQ(dlg.messages, Texts({"Error 6", "Pass Error"}));
+    EXPECT_EQ(dlg.m_nPassCount, 3);
+    EXPECT_EQ(dlg.m_nTurn, 2);
+    // The engine's "AI PASS" stands until a remote seat's button is pressed.
+    EXPECT_EQ(Shown(), (std::vector<int>{1024, 1027, 1035}));
+    Pass(2);
+    EXPECT_EQ(Shown(), (std::vector<int>{1022, 1025}));
+}
+
+TEST_F(SouthDeclares, CardNotHeldIsReportedAndPlayedAsFarAsHeld) {
+    StartPlay("play 20,21,22,3\n");
+    Play(2, {34});
+    Pass(0);
+    EXPECT_EQ(dlg.messages, Texts({"Error 2"}));
+    EXPECT_EQ(dlg.m_nEngineError, 2);
+    // It still becomes the play to beat; the cards before the missing one have left the hand.
+    EXPECT_EQ(dlg.m_nLastType, kTripleWithOne);
+    EXPECT_EQ(dlg.m_nLastCount, 4);
+    EXPECT_EQ(dlg.m_nLastKey, 5);
+    const std::vector<int> hand = Hand(1);
+    EXPECT_EQ(hand.size(), 16u);
+    EXPECT_EQ(std::count(hand.begin(), hand.end(), 20), 0);
+    EXPECT_EQ(std::count(hand.begin(), hand.end(), 23), 1);
+    EXPECT_EQ(dlg.m_nTurn, 2);
+    const std::string tail = Lines({"LEFTOVER B51,52,53\n", "PLAY WHAT\n", "PLAY C34\n", "PLAY A-1\n", "PLAY WHAT\n"});
+    const std::string received = engine.Received();
+    EXPECT_EQ(received.substr(received.size() - tail.size()), tail);
+}
+
+TEST_F(SouthDeclares, EmptyRemotePlayBecomesThePlayToBeat) {
+    StartPlay("play 18\n");
+    Play(2, {34});
+    dlg.OnPlayButton(IDC_PLAY_FIRST + 0); // West presses 出牌 with nothing picked
+    EXPECT_EQ(dlg.m_nDefenderSpring, 0);
+    // The engine's single is of another type than the empty play: refused, and played all the same.
+    EXPECT_EQ(dlg.messages, Texts({"Error 3"}));
+    EXPECT_EQ(dlg.m_nLastType, kSingle);
+    EXPECT_EQ(dlg.m_nLastKey, 4);
+    EXPECT_NE(engine.Received().find("PLAY A-1\nPLAY WHAT\n"), std::string::npos);
+}
+
+TEST_F(SouthDeclares, EmptyRemotePlayRecordsAnEmptyPlayToBeat) {
+    StartPlay("");
+    dlg.OnPlayButton(IDC_PLAY_FIRST + 2); // East presses 出牌 with nothing picked
+    EXPECT_EQ(dlg.m_nLastType, kPass);
+    EXPECT_EQ(dlg.m_nLastCount, 0);
+    EXPECT_EQ(dlg.m_nLastKey, 0);
+    EXPECT_EQ(dlg.m_nPassCount, 0);
+    EXPECT_EQ(dlg.m_nDefenderSpring, 0);
+    EXPECT_EQ(dlg.m_nTurn, 0);
+}
+
+TEST_F(SouthDeclares, RemoteBombsCountWhetherOrNotTheyBeat) {
+    StartPlay("play -1\n");
+    Play(2, {36, 37, 38, 39});
+    Play(0, {0, 1, 2, 3}); // lower than the queens
+    EXPECT_EQ(dlg.m_nBombs, 2);
+    EXPECT_EQ(dlg.m_nLastType, kBomb);
+    EXPECT_EQ(dlg.m_nLastKey, 0);
+    EXPECT_TRUE(dlg.messages.isEmpty()); // the engine's pass is fine
+}
+
+TEST_F(SouthDeclares, UnplayableAnswerAfterARemotePlayIsReported) {
+    StartPlay("play 18,33\nplay -1\n");
+    Play(2, {34});
+    Play(0, {4});
+    EXPECT_EQ(dlg.messages, Texts({"Error -1,牌型错误"}));
+    EXPECT_EQ(dlg.m_nTurn, 1); // the turn stays with the engine
+    EXPECT_EQ(Shown(), std::vector<int>{});
+    EXPECT_EQ(Hand(1).size(), 19u);
+}
+
+TEST_F(SouthDeclares, UnplayableAnswerAfterAPassIsSilent) {
+    StartPlay("play 18,33\n");
+    Play(2, {34});
+    Pass(0);
+    EXPECT_TRUE(dlg.messages.isEmpty());
+    EXPECT_EQ(dlg.m_nTurn, 1);
+}
+
+// Remote West leads, the engine and East pass: West leads freely; if West passes too, "Pass Error" is
+// shown and the turn goes on to the engine.
+TEST_F(Match, RemoteFreeLeaderPassing) {
+    Start(1, "play -1\nplay 17\n");
+    Bid(0, 3);
+    Play(0, {0});
+    EXPECT_EQ(dlg.m_nPassCount, 1);
+    Pass(2);
+    EXPECT_EQ(dlg.m_nLastType, -1);
+    EXPECT_EQ(dlg.m_nTurn, 0);
+    Pass(0);
+    // After the third pass the engine's lead is held against no play to beat with three passes counted,
+    // so it is refused as of another type; it is played all the same.
+    EXPECT_EQ(dlg.messages, Texts({"Pass Error", "Error 3"}));
+    EXPECT_EQ(dlg.m_nLastType, kSingle);
+    EXPECT_EQ(dlg.m_nTurn, 2);
+}
+
+// ---- Between deals ---------------------------------------------------------------------------------------
+
+TEST_F(Match, NextDealMidDealBooksNothing) {
+    Start(1, "bid 1\nbid 0\n", 2);
+    Bid(0, 1);
+    dlg.m_nScore = 350;
+    dlg.OnNextDeal();
+    EXPECT_EQ(dlg.messages, Texts({"局数：1 \nSCORE： 350"}));
+    EXPECT_EQ(dlg.m_nScore, 350);
+    EXPECT_EQ(dlg.m_nGame, 2);
+    // Deal 2: South (the engine) bids first; no GAME OVER for the abandoned deal, no second handshake.
+    EXPECT_EQ(engine.Received(), Lines({kHead1South.substr(0, 16), "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'B', 33, 17),
+                                        "BID A1\n", "BID WHAT\n", "INFO 1,4,2,2,9,3150\n",
+                                        CodeLine("DEAL", 'B', 33, 17), "BID WHAT\n"}));
+}
+
+TEST_F(Match, StartDealRestartsTheDeal) {
+    Start(2, "", 2);
+    Bid(0, 2);
+    dlg.m_aPicked[1][3] = 1;
+    dlg.OnSouthTimeout();
+    dlg.OnStartDeal();
+    EXPECT_EQ(dlg.m_nScore, 0);
+    EXPECT_EQ(dlg.m_nBids, 0);
+    EXPECT_EQ(dlg.m_nHighBid, -1);
+    EXPECT_EQ(dlg.m_aPicked[1][3], 0);
+    EXPECT_EQ(Hand(0).size(), 17u);
+    EXPECT_EQ(Shown(), Range(1010, 1013));
+    EXPECT_EQ(engine.Received(), Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'C', 50, 34),
+                                        "BID A2\n", "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'C', 50, 34)}));
+}
+
+TEST_F(Match, DealsAfterTheFirstStartWithTheNextSeat) {
+    Start(0, "", 9, 2);
+    EXPECT_EQ(dlg.m_nBidder, 1);
+    EXPECT_EQ(Shown(), Range(1014, 1017));
+    dlg.OnNextDeal();
+    EXPECT_EQ(dlg.m_nBidder, 2);
+    EXPECT_EQ(Shown(), Range(1018, 1021));
+}
+
+TEST_F(Match, AfterTheMatchNothingButTheBoxes) {
+    Start(1, "bid 2\nplay 17\n");
+    Bid(0, 1);
+    Bid(2, 0);
+    PlayAll(2); // the deal and the match are over
+    ASSERT_EQ(dlg.m_pEngine, nullptr);
+    dlg.messages.clear();
+    dlg.OnPlayButton(IDC_PLAY_FIRST + 0);
+    dlg.OnPassButton(IDC_PASS_FIRST + 0);
+    dlg.OnBidButton(IDC_BID_FIRST);
+    dlg.OnStartDeal();
+    dlg.OnNextDeal();
+    EXPECT_EQ(dlg.messages, Texts({"游戏已经结束了", "局数：2 \nSCORE： 0"}));
+    EXPECT_EQ(dlg.m_nGame, 2);
+    EXPECT_EQ(dlg.m_nScore, 0);
+}
+
+TEST_F(Match, SecondMatchGetsNoHandshake) {
+    Start(1, "bid 0\n");
+    Bid(0, 0);
+    Bid(2, 0); // void, and the one-deal match is over
+    engine.Script("");
+    CMatchOptions options;
+    options.strEnginePath = CTestEngine::Path();
+    options.nRound = 3;
+    options.nTotalGames = 1;
+    dlg.options = {options};
+    dlg.OnTrainingMode();
+    dlg.OnStartDeal();
+    const std::string received = engine.Received();
+    EXPECT_NE(received.find("Exit\nINFO 3,4,1,1,9,3150\nDEAL B"), std::string::npos);
+}
+
+TEST_F(Match, FirstInfoReportsRoundOne) {
+    CMatchOptions options;
+    engine.Script("");
+    WriteDealSet((dir.Path() + "/cards.dat").toStdString(), deals);
+    options.strEnginePath = CTestEngine::Path();
+    options.nRound = 3;
+    dlg.options = {options};
+    dlg.OnTrainingMode();
+    dlg.OnStartDeal();
+    const std::string head = "KARVELONVER 1.0\nINFO 1,4,1,9,9,3150\n";
+    EXPECT_EQ(engine.Received().substr(0, head.size()), head);
+}
+
+TEST_F(Match, DealThatIsNotAWholePackIsRefused) {
+    deals[0][5] = deals[0][6];
+    Start(1, "");
+    EXPECT_EQ(dlg.messages, Texts({kTextBadDeal}));
+    EXPECT_EQ(engine.Received(), "");
+    EXPECT_EQ(Shown(), std::vector<int>{});
+    EXPECT_TRUE(Hand(0).empty());
+}
+
+TEST_F(Match, GivingUpOnTheEngineEndsTheDeal) {
+    Start(1, "bid 2\n");
+    Bid(0, 0);
+    dlg.fastClock = true;
+    dlg.tipAnswers = {IDOK};
+    Bid(2, 0); // the engine declares and never leads
+    // The training setup ran (cancelled here), then the deal ended through the next-deal step.
+    EXPECT_EQ(dlg.tipDialogs, 1);
+    EXPECT_EQ(dlg.messages, Texts({"局数：1 \nSCORE： 0"}));
+    EXPECT_EQ(dlg.m_pEngine, nullptr);
+    EXPECT_EQ(engine.Received().find("GAME OVER"), std::string::npos);
+}
+
+// The first 21 exchanges of one deal's conversation, as Gamelog.log keeps them: the engine plays South
+// in deal 1 of 9 with the options at their defaults, in the first deal since the console started.
+TEST_F(Match, OneDealsConversationInTheLog) {
+    const int south[17] = {53, 51, 46, 42, 39, 35, 30, 27, 24, 20, 17, 13, 11, 8, 5, 2, 0};
+    const int leftover[3] = {7, 33, 52};
+    bool used[kPackSize] = {};
+    for (int c : south)
+        used[c] = true;
+    for (int c : leftover)
+        used[c] = true;
+    int west = 0, east = 34;
+    deals[0][east++] = 9; // East holds the 9 it plays
+    used[9] = true;
+    for (int c = 0; c < kPackSize; ++c)
+        if (!used[c])
+            deals[0][west < 17 ? west++ : east++] = c;
+    for (int i = 0; i < 17; ++i)
+        deals[0][17 + i] = south[i];
+    for (int i = 0; i < 3; ++i)
+        deals[0][51 + i] = leftover[i];
+    ASSERT_TRUE(IsDealValid(deals[0]));
+
+    Start(1, "bid 2\nplay 0\nplay 46\n", 9);
+    Bid(0, 1);
+    Bid(2, 0);
+    Play(2, {9});
+    Pass(0);
+
+    const std::string expected = "KARVELONVER 1.0\n\nOK\n\n"
+                                 "INFO 1,4,1,9,9,3150\n\nOK\n\n"
+                                 "DEAL B53,51,46,42,39,35,30,27,24,20,17,13,11,8,5,2,0\n\nOK\n\n"
+                                 "BID A1\n\nOK\n\n"
+                                 "BID WHAT\n\nBID B2\n\n"
+                                 "BID C0\n\nOK\n\n"
+                                 "LEFTOVER B7,33,52\n\nOK\n\n"
+                                 "PLAY WHAT\n\nPLAY B0\n\n"
+                                 "PLAY C9\n\nOK\n\n"
+                                 "PLAY A-1\n\nOK\n\n"
+                                 "PLAY WHAT\n\n";
+    EXPECT_EQ(dir.ReadFile("Gamelog.log").substr(0, expected.size()), expected);
+    EXPECT_TRUE(dlg.messages.isEmpty());
+}
+
+} // namespace
