@@ -206,6 +206,9 @@ public:
     QImage m_imgTable;              // the back buffer: the latest composed table
     QWidget* m_pTable = nullptr;    // the table area, which shows m_imgTable under the controls
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void CreateControls();
     // Asks the engine a question and waits for one reply of at most `size` bytes, with the countdown and

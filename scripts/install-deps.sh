@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev fonts-arphic-ukai fonts-wqy-microhei)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-arphic-ukai fonts-wqy-microhei)
 if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev)
 fi

@@ -1,11 +1,7 @@
-// The referee console: one main window, run until it closes.
-#include "referee/karvelondlg.h"
-
-#include <QApplication>
+// The referee console.
+#include "ui/app.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    CKarvelonDlg dlg;
-    dlg.show();
-    return app.exec();
+    CKarvelonApp app(argc, argv);
+    return app.InitInstance();
 }

@@ -3,11 +3,11 @@
 #include "engine/messages.h"
 #include "referee/karvelondlg.h"
 #include "ui/cardfaces.h"
+#include "ui/dialogs.h"
 #include "ui/tableview.h"
 
 #include <QCoreApplication>
 #include <QFont>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -144,26 +143,48 @@ void CKarvelonDlg::AddLogEntry(const char* text) { m_listLog->addItem(QString::f
 
 void CKarvelonDlg::KeepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+// Every message: one 确定 button, the exclamation icon, the program's name as caption.
 void CKarvelonDlg::ShowMessage(const char* text) {
-    QMessageBox::warning(this, QCoreApplication::applicationName(), QString::fromUtf8(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromUtf8(text),
+                    QMessageBox::NoButton, this);
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
 }
 
 int CKarvelonDlg::RunTipDialog() {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QString::fromUtf8(kTextEngineTimeout),
-                    QMessageBox::NoButton, this);
-    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == ok ? IDOK : IDCANCEL;
+    CTipDlg tip(this);
+    return tip.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-CMatchOptions CKarvelonDlg::RunOptionsDialog() { return CMatchOptions{}; }
+CMatchOptions CKarvelonDlg::RunOptionsDialog() {
+    CPathDlg dlg(this);
+    dlg.exec();
+    CMatchOptions options;
+    options.strEnginePath = dlg.m_strEnginePath;
+    options.nEngineSeat = dlg.m_nEngineSeat;
+    options.nTotalRounds = dlg.m_nTotalRounds;
+    options.nTotalGames = dlg.m_nTotalGames;
+    options.nAdvance = dlg.m_nAdvance;
+    options.nTopScore = dlg.m_nTopScore;
+    options.nGame = dlg.m_nGame;
+    options.nRound = dlg.m_nRound;
+    return options;
+}
 
 int CKarvelonDlg::RunKeyDialog(int& nKey) {
-    bool ok = false;
-    const int key = QInputDialog::getInt(this, QStringLiteral("请输入两个密钥"), QStringLiteral("密钥："), nKey,
-                                         INT_MIN, INT_MAX, 1, &ok);
-    if (ok)
-        nKey = key;
-    return ok ? IDOK : IDCANCEL;
+    MarchMode dlg(this);
+    dlg.m_nKey = nKey;
+    const int result = dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    if (result == IDOK)
+        nKey = dlg.m_nKey;
+    return result;
+}
+
+// Esc, Enter and the close box end the program, also in the middle of a deal.
+void CKarvelonDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
