@@ -82,6 +82,7 @@ void CKarvelonDlg::CreateControls() {
     contact->addAction(QStringLiteral("referee@karvelon.org"));
     menu->setObjectName(QStringLiteral("130"));
 
+    menu->setGeometry(0, 0, CTableView::kWidth, menu->sizeHint().height());
     auto* table = new CTableView(this, this);
     table->move(0, menu->sizeHint().height());
     m_pTable = table;
@@ -94,8 +95,10 @@ void CKarvelonDlg::CreateControls() {
         QWidget* control = nullptr;
         if (t.kind == kButton) {
             auto* button = new QPushButton(text, table);
-            button->setFlat(true);
             button->setAutoDefault(false);
+            button->setStyleSheet(QStringLiteral("QPushButton { background: rgb(240, 240, 240); border: 2px inset "
+                                                 "rgb(128, 128, 128); } QPushButton:pressed { background: "
+                                                 "rgb(200, 200, 200); }"));
             const int id = t.id;
             if (id < IDC_PLAY_FIRST)
                 connect(button, &QPushButton::clicked, this, [this, id] { OnBidButton(id); });
@@ -139,7 +142,13 @@ void CKarvelonDlg::SetControlText(int id, const char* text) {
         button->setText(QString::fromUtf8(text));
 }
 
-void CKarvelonDlg::AddLogEntry(const char* text) { m_listLog->addItem(QString::fromUtf8(text)); }
+// The entry keeps the line exactly as it passed; the list shows it on one row, without its line ends.
+void CKarvelonDlg::AddLogEntry(const char* text) {
+    const QString line = QString::fromUtf8(text);
+    auto* item = new QListWidgetItem(QString(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+    item->setData(Qt::UserRole, line);
+    m_listLog->addItem(item);
+}
 
 void CKarvelonDlg::KeepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 

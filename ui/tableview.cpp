@@ -85,6 +85,7 @@ void CKarvelonDlg::DrawTable() {
     UpdateButtons();
     // The newest log line is selected and scrolled into view.
     m_listLog->setCurrentRow(m_listLog->count() - 1);
+    m_listLog->scrollToBottom();
 
     const QImage& background = Faces().Background();
     if (m_imgTable.size() != QSize(CTableView::kWidth, CTableView::kHeight))

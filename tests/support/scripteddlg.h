@@ -106,7 +106,7 @@ public:
     std::vector<std::string> LogEntries() const {
         std::vector<std::string> entries;
         for (int i = 0; i < m_listLog->count(); ++i)
-            entries.push_back(m_listLog->item(i)->text().toStdString());
+            entries.push_back(m_listLog->item(i)->data(Qt::UserRole).toString().toStdString());
         return entries;
     }
 };

@@ -1,0 +1,228 @@
+// The main window: its menu, the seat buttons offered in each phase, picking cards with the mouse, and
+// the composed table.
+#include "referee/match.h"
+#include "support/cards.h"
+#include "ui/cardfaces.h"
+#include "ui/tableview.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+TEST(Menu, EveryCommandReachesItsHandler) {
+    CWorkingDir dir;
+    CScriptedDlg dlg;
+    int optionsShown = 0;
+    dlg.onOptionsDialog = [&] { ++optionsShown; };
+    QMenuBar* bar = dlg.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    struct Item {
+        const char* popup;
+        const char* text;
+        std::function<void()> check;
+    };
+    int score = 0;
+    dlg.m_nEngineSeat = 1;
+    const std::vector<Item> items = {
+        {"博弈模式", "训练模式", [&] { EXPECT_EQ(optionsShown, 1); }},
+        {"博弈模式", "比赛模式", [&] { EXPECT_EQ(optionsShown, 2); }},
+        {"牌局设定", "开始牌局", [&] { EXPECT_EQ(dlg.m_nScore, 0); }},
+        {"牌局设定", "下一牌局", [&] { EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("局数：1 \nSCORE： 0")); }},
+        {"错误超时", "西家（左）叫牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score += 350); }},
+        {"错误超时", "南家（下）叫牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score -= 700); }},
+        {"错误超时", "东家（右）叫牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score += 350); }},
+        {"错误超时", "西家（左）出牌超时",
+         [&] { EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("玩家西超时错误")); score = dlg.m_nScore; }},
+        {"错误超时", "南家（下）出牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score -= 700); }},
+        {"错误超时", "东家（右）出牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score += 350); }},
+        {"牌套数据", "随机产生", [&] { EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("生成牌套成功!")); }},
+        {"联系我们", nullptr, [&] {}},
+    };
+    std::vector<std::string> popups;
+    size_t next = 0;
+    for (QAction* popup : bar->actions()) {
+        popups.push_back(popup->text().toStdString());
+        for (QAction* action : popup->menu()->actions()) {
+            ASSERT_LT(next, items.size());
+            const Item& item = items[next++];
+            EXPECT_EQ(popup->text().toStdString(), item.popup);
+            if (item.text != nullptr) {
+                EXPECT_EQ(action->text().toStdString(), item.text);
+            }
+            const int messages = static_cast<int>(dlg.messages.size());
+            action->trigger();
+            item.check();
+            if (item.text == nullptr) { // the contact address does nothing
+                EXPECT_EQ(dlg.messages.size(), messages);
+            }
+        }
+    }
+    EXPECT_EQ(next, items.size());
+    EXPECT_EQ(popups, (std::vector<std::string>{"博弈模式", "牌局设定", "错误超时", "牌套数据", "联系我们"}));
+}
+
+TEST(Window, PlacedAndSizedAsTheTemplateSays) {
+    CScriptedDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Karvelon 2015-04-06A版"));
+    EXPECT_EQ(dlg.m_pTable->size(), QSize(1024, 728));
+    EXPECT_EQ(dlg.pos(), QPoint(0, 0));
+    // Dialog units at 1.5 pixels: South's 出牌 at (272, 289) is (408, 434), 58 x 22 is 87 x 33.
+    EXPECT_EQ(dlg.Control(1023)->geometry(), QRect(408, 434, 87, 33));
+    EXPECT_EQ(dlg.Control(IDC_LOG)->geometry(), QRect(341, 108, 323, 156));
+    for (int id = IDC_BID_FIRST; id <= IDC_PASS_FIRST + 2; ++id)
+        EXPECT_TRUE(dlg.Control(id)->isHidden()) << id;
+    EXPECT_FALSE(dlg.m_hIcon.isNull());
+}
+
+struct ButtonsCase {
+    const char* name;
+    int handshakePending;
+    int playPhase;
+    int bidder;
+    int turn;
+    int engineSeat;
+    std::vector<int> shown;
+};
+
+class Buttons : public ::testing::TestWithParam<ButtonsCase> {};
+
+TEST_P(Buttons, OfferedForThePhaseAndSeat) {
+    const ButtonsCase& c = GetParam();
+    CScriptedDlg dlg;
+    dlg.m_bHandshakePending = c.handshakePending;
+    dlg.m_bPlayPhase = c.playPhase;
+    dlg.m_nBidder = c.bidder;
+    dlg.m_nTurn = c.turn;
+    dlg.m_nEngineSeat = c.engineSeat;
+    dlg.UpdateButtons();
+    std::vector<int> shown;
+    for (int id = IDC_BID_FIRST; id <= IDC_PASS_FIRST + 2; ++id)
+        if (!dlg.Control(id)->isHidden())
+            shown.push_back(id);
+    EXPECT_EQ(shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, Buttons,
+    ::testing::Values(ButtonsCase{"BeforeTheFirstDeal", 1, 0, 0, 0, 1, {}},
+                      ButtonsCase{"WestBids", 0, 0, 0, 0, 1, {1010, 1011, 1012, 1013}},
+                      ButtonsCase{"EastBids", 0, 0, 2, 2, 1, {1018, 1019, 1020, 1021}},
+                      ButtonsCase{"EngineBids", 0, 0, 1, 1, 1, {}},
+                      ButtonsCase{"WestPlays", 0, 1, 0, 0, 2, {1022, 1025}},
+                      ButtonsCase{"SouthPlays", 0, 1, 0, 1, 0, {1023, 1026}},
+                      ButtonsCase{"EnginePlays", 0, 1, 0, 2, 2, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ClickCase {
+    const char* name;
+    Qt::MouseButton button;
+    int x;
+    int y;
+    int seat; // -1: no flag changes
+    int slot;
+};
+
+class Clicks : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(Clicks, PickAndUnpickByPixelZones) {
+    const ClickCase& c = GetParam();
+    CScriptedDlg dlg;
+    const int start = c.button == Qt::LeftButton ? 0 : 1;
+    for (auto& picks : dlg.m_aPicked)
+        for (int& pick : picks)
+            pick = start;
+    QTest::mouseClick(dlg.m_pTable, c.button, {}, QPoint(c.x, c.y));
+    for (int s = 0; s < kSeats; ++s)
+        for (int i = 0; i < kMaxCards; ++i)
+            EXPECT_EQ(dlg.m_aPicked[s][i], s == c.seat && i == c.slot ? 1 - start : start) << s << " " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Clicks,
+    ::testing::Values(ClickCase{"LeftWestEdge", Qt::LeftButton, 70, 5, 0, 0},
+                      ClickCase{"LeftBeyondWest", Qt::LeftButton, 71, 40, -1, 0},
+                      ClickCase{"LeftWestLastRow", Qt::LeftButton, 0, 639, 0, 19},
+                      ClickCase{"LeftBelowWest", Qt::LeftButton, 0, 640, -1, 0},
+                      ClickCase{"RightWestEdge", Qt::RightButton, 100, 40, 0, 1},
+                      ClickCase{"RightBeyondWest", Qt::RightButton, 101, 40, -1, 0},
+                      ClickCase{"LeftSouthLeftOfFirstCard", Qt::LeftButton, 221, 576, 1, 0},
+                      ClickCase{"LeftSouthSecondCard", Qt::LeftButton, 280, 700, 1, 1},
+                      ClickCase{"LeftSouthLastSlot", Qt::LeftButton, 849, 576, 1, 19},
+                      ClickCase{"LeftSouthTooHigh", Qt::LeftButton, 400, 575, -1, 0},
+                      ClickCase{"LeftSouthTooFarLeft", Qt::LeftButton, 220, 600, -1, 0},
+                      ClickCase{"RightSouthEdge", Qt::RightButton, 400, 544, 1, 5},
+                      ClickCase{"RightSouthTooHigh", Qt::RightButton, 400, 543, -1, 0},
+                      ClickCase{"LeftEastEdge", Qt::LeftButton, 940, 64, 2, 2},
+                      ClickCase{"LeftBeforeEast", Qt::LeftButton, 939, 64, -1, 0},
+                      ClickCase{"RightEastEdge", Qt::RightButton, 910, 64, 2, 2},
+                      ClickCase{"RightBeforeEast", Qt::RightButton, 909, 64, -1, 0},
+                      ClickCase{"MiddleOfTheTable", Qt::LeftButton, 500, 300, -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The composed table against the card faces: the last card of a fanned hand whole, a covered card by its
+// visible strip, the picked offsets, the leftover cards in the play phase.
+class Table : public Match {
+public:
+    const CCardFaces& faces = Faces();
+
+    bool Shows(int code, int x, int y, int width = CCardFaces::kWidth, int height = CCardFaces::kHeight) {
+        const QImage part = dlg.m_imgTable.copy(x, y, width, height);
+        const QImage face = faces.Face(code).copy(0, 0, width, height).convertToFormat(part.format());
+        return part == face;
+    }
+};
+
+TEST_F(Table, CardsWhereTheyBelong) {
+    Start(1, "bid 2\nplay 17\n", 2);
+    // Hands in hand order: West 16..0 down the left, South 33..17 along the bottom, East 50..34 on the right.
+    EXPECT_TRUE(Shows(16, 0, 0, 71, 32));
+    EXPECT_TRUE(Shows(0, 0, 32 * 16));
+    EXPECT_TRUE(Shows(33, 250, 574, 30, 96));
+    EXPECT_TRUE(Shows(17, 250 + 30 * 16, 574));
+    EXPECT_TRUE(Shows(50, 937, 0, 71, 32));
+    EXPECT_TRUE(Shows(34, 937, 32 * 16));
+
+    // A picked card moves 10 pixels toward the middle.
+    QTest::mouseClick(dlg.m_pTable, Qt::LeftButton, {}, QPoint(5, 32 * 16 + 5));
+    QTest::mouseClick(dlg.m_pTable, Qt::LeftButton, {}, QPoint(250 + 30 * 16 + 5, 640));
+    QTest::mouseClick(dlg.m_pTable, Qt::LeftButton, {}, QPoint(1000, 32 * 16 + 5));
+    EXPECT_TRUE(Shows(0, 10, 32 * 16));
+    EXPECT_TRUE(Shows(17, 250 + 30 * 16, 564));
+    EXPECT_TRUE(Shows(34, 927, 32 * 16));
+    QTest::mouseClick(dlg.m_pTable, Qt::RightButton, {}, QPoint(15, 32 * 16 + 5));
+    EXPECT_TRUE(Shows(0, 0, 32 * 16));
+
+    // The play phase: the leftover cards at the top; a play in the play row.
+    Bid(0, 1);
+    Bid(2, 0);
+    ASSERT_EQ(dlg.m_bPlayPhase, 1);
+    EXPECT_TRUE(Shows(51, 396, 5));
+    EXPECT_TRUE(Shows(52, 468, 5));
+    EXPECT_TRUE(Shows(53, 540, 5));
+}
+
+// A mid-deal table as a picture. KARVELON_TABLE_PICTURE names where it goes (docs/table.png in the
+// repository); by default it stays in the test's folder.
+TEST_F(Table, RendersAMidDealPicture) {
+    Start(1, "bid 2\nplay 17,18,19,20,21\n", 2);
+    Bid(0, 1);
+    Bid(2, 0);
+    Play(2, {36, 37, 38, 40, 41}); // East beats the engine's three 7s and two 8s with queens and kings
+    dlg.m_aPicked[0][3] = dlg.m_aPicked[0][4] = 1;
+    dlg.DrawTable();
+    const QImage picture = dlg.grab().toImage();
+    EXPECT_EQ(picture.width(), 1024);
+    const QByteArray named = qgetenv("KARVELON_TABLE_PICTURE");
+    const QString path = named.isEmpty() ? dir.Path() + "/table.png" : QString::fromLocal8Bit(named);
+    EXPECT_TRUE(picture.save(path));
+}
+
+} // namespace
