@@ -82,6 +82,16 @@ TEST(Window, PlacedAndSizedAsTheTemplateSays) {
     EXPECT_FALSE(dlg.m_hIcon.isNull());
 }
 
+TEST(Window, EscapeAndEnterClose) {
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        CScriptedDlg dlg;
+        dlg.open();
+        ASSERT_TRUE(dlg.isVisible());
+        QTest::keyClick(&dlg, key);
+        EXPECT_FALSE(dlg.isVisible()) << key;
+    }
+}
+
 struct ButtonsCase {
     const char* name;
     int handshakePending;
