@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kFirstDrawPauseMs = 10;
 
-void ClearRow(int* row) {
-    for (int i = 0; i < kRowSlots; ++i)
-        row[i] = kEmpty;
-}
-
 } // namespace
 
 void CKarvelonDlg::OnStartDeal() {
@@ -24,9 +19,7 @@ void CKarvelonDlg::OnStartDeal() {
 }
 
 void CKarvelonDlg::StartDeal() {
-    m_nLastType = -1;
-    m_nLastCount = 0;
-    m_nLastKey = -1;
+    ResetPlayToBeat();
     m_nPassCount = 0;
     m_nEngineError = 0;
     m_bOpeningDone = 0;
@@ -38,9 +31,7 @@ void CKarvelonDlg::StartDeal() {
     m_nDefenderSpring = 1;
     m_nBids = 0;
     m_nZeroBids = 0;
-    for (auto& picks : m_aPicked)
-        for (int& pick : picks)
-            pick = 0;
+    ClearPicks();
     if (m_pEngine == nullptr)
         return;
 
@@ -100,9 +91,7 @@ void CKarvelonDlg::OnNextDeal() {
     std::snprintf(text, sizeof text, kTextDealScore, m_nGame, m_nScore);
     ShowMessage(text);
 
-    m_nLastType = -1;
-    m_nLastCount = 0;
-    m_nLastKey = -1;
+    ResetPlayToBeat();
     m_nPassCount = 0;
     m_nEngineError = 0;
     m_bOpeningDone = 0;
@@ -123,11 +112,15 @@ void CKarvelonDlg::OnNextDeal() {
     }
     m_nDeclarer = -1;
     m_nHighBid = -1;
+    ClearPicks();
+    InvalidateTable();
+    StartDeal();
+}
+
+void CKarvelonDlg::ClearPicks() {
     for (auto& picks : m_aPicked)
         for (int& pick : picks)
             pick = 0;
-    InvalidateTable();
-    StartDeal();
 }
 
 void CKarvelonDlg::FinishDeal() {

@@ -176,8 +176,10 @@ public:
         kLeadAfterOwnBid,          // its own bid of 0, 1 or 2 ended the auction
     };
     void EngineOpeningLead(LeadForm form);
-    // The play to beat becomes this play row.
+    // The play to beat becomes this play row; or there is none, so the next player leads freely.
     void RecordPlayToBeat(const int* play);
+    void ResetPlayToBeat();
+    void ClearPicks();
     void LowerSpring(int seat);
     void ShowValidationError(int code);
 
@@ -202,6 +204,9 @@ public:
     void OnRButtonUp(int x, int y);
     // Asks for the table to be shown again, controls over it.
     void InvalidateTable();
+    // The pick flag of the card at (x, y), reaching `reach` slots further toward the middle; or none.
+    int* PickFlagAt(int x, int y, int reach);
+    void SetPickFlag(int* flag, int value);
 
     QImage m_imgTable;              // the back buffer: the latest composed table
     QWidget* m_pTable = nullptr;    // the table area, which shows m_imgTable under the controls

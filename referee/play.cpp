@@ -5,20 +5,17 @@
 
 #include <cstring>
 
-namespace {
-
-void ClearRow(int* row) {
-    for (int i = 0; i < kRowSlots; ++i)
-        row[i] = kEmpty;
-}
-
-} // namespace
-
 void CKarvelonDlg::RecordPlayToBeat(const int* play) {
     m_nLastCount = CountCards(play);
     m_nLastType = ClassifyHand(play);
     m_nLastKey = KeyRank(play);
     m_nPassCount = 0;
+}
+
+void CKarvelonDlg::ResetPlayToBeat() {
+    m_nLastType = -1;
+    m_nLastCount = 0;
+    m_nLastKey = -1;
 }
 
 void CKarvelonDlg::LowerSpring(int seat) {
@@ -89,13 +86,10 @@ void CKarvelonDlg::OnPassButton(int id) {
     }
     // Two passes in a row give the last player a free lead; a third means that player passed.
     ++m_nPassCount;
-    if (m_nPassCount == 2) {
-        m_nLastType = -1;
-        m_nLastCount = 0;
-        m_nLastKey = -1;
-    } else if (m_nPassCount == 3) {
+    if (m_nPassCount == 2)
+        ResetPlayToBeat();
+    else if (m_nPassCount == 3)
         ShowMessage(kTextPassError);
-    }
     ClearRow(m_aPlay[seat]);
     char line[10];
     FormatPassLine(seat, line);

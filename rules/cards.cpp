@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 
+void ClearRow(int* row) { std::fill(row, row + kRowSlots, kEmpty); }
+
 int CountCards(const int* row) {
     int n = 0;
     for (int i = 0; i < kRowSlots; ++i)

@@ -39,6 +39,9 @@ enum HandType : int {
 // relies on.
 inline int CardRank(int code) { return code / 4; }
 
+// All 21 slots empty: no cards, or a pass.
+void ClearRow(int* row);
+
 // Number of non-negative slots among all 21, wherever they stand.
 int CountCards(const int* row);
 

@@ -67,11 +67,8 @@ int CKarvelonDlg::ValidateEnginePlay(int openingFlag) {
         ++m_nPassCount;
         if (m_nPassCount == 3)
             return kBadPass;
-        if (m_nPassCount == 2) {
-            m_nLastType = -1;
-            m_nLastCount = 0;
-            m_nLastKey = -1;
-        }
+        if (m_nPassCount == 2)
+            ResetPlayToBeat();
         return kAccepted;
     }
     // Both other seats passed after the engine's last play: it leads freely.

@@ -31,38 +31,28 @@ void CKarvelonDlg::UpdateButtons() {
     }
 }
 
-// The hit test divides with truncation toward zero, as the zones below are drawn for: r is the slot in
-// the West and East columns, c the slot in the South row. The right button's zones are larger, so they
-// also cover a card that picking has moved toward the middle.
-void CKarvelonDlg::OnLButtonUp(int x, int y) {
+// The hit test divides with truncation toward zero, as the zones are drawn for: r is the slot in the West
+// and East columns, c the slot in the South row. The right button's zones reach one slot further toward
+// the middle, so they also cover a card that picking has moved there.
+int* CKarvelonDlg::PickFlagAt(int x, int y, int reach) {
     const int r = y / 32;
     const int c = (x - 250) / 30;
-    int* flag = nullptr;
-    if (r >= 0 && r <= 19 && c <= -6)
-        flag = &m_aPicked[0][r];
-    else if (c >= 0 && c <= 19 && r >= 18)
-        flag = &m_aPicked[1][c];
-    else if (r >= 0 && r <= 19 && c >= 23)
-        flag = &m_aPicked[2][r];
-    if (flag != nullptr) {
-        *flag = 1;
-        DrawTable();
-    }
-    InvalidateTable();
+    if (r >= 0 && r <= 19 && c <= -6 + reach)
+        return &m_aPicked[0][r];
+    if (c >= 0 && c <= 19 && r >= 18 - reach)
+        return &m_aPicked[1][c];
+    if (r >= 0 && r <= 19 && c >= 23 - reach)
+        return &m_aPicked[2][r];
+    return nullptr;
 }
 
-void CKarvelonDlg::OnRButtonUp(int x, int y) {
-    const int r = y / 32;
-    const int c = (x - 250) / 30;
-    int* flag = nullptr;
-    if (r >= 0 && r <= 19 && c <= -5)
-        flag = &m_aPicked[0][r];
-    else if (c >= 0 && c <= 19 && r >= 17)
-        flag = &m_aPicked[1][c];
-    else if (r >= 0 && r <= 19 && c >= 22)
-        flag = &m_aPicked[2][r];
+void CKarvelonDlg::OnLButtonUp(int x, int y) { SetPickFlag(PickFlagAt(x, y, 0), 1); }
+
+void CKarvelonDlg::OnRButtonUp(int x, int y) { SetPickFlag(PickFlagAt(x, y, 1), 0); }
+
+void CKarvelonDlg::SetPickFlag(int* flag, int value) {
     if (flag != nullptr) {
-        *flag = 0;
+        *flag = value;
         DrawTable();
     }
     InvalidateTable();
