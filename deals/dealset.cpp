@@ -16,9 +16,7 @@ constexpr int kLineBreaks[] = {kHandSize, 2 * kHandSize, kLeftoverFirst, kPackSi
 constexpr std::int64_t kValueMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kValueMax = std::numeric_limits<std::int32_t>::max();
 
-int& EntryAt(int (*deals)[kPackSize], int index) {
-    return deals[index / kPackSize][index % kPackSize];
-}
+int& EntryAt(int (*deals)[kPackSize], int index) { return deals[index / kPackSize][index % kPackSize]; }
 
 } // namespace
 

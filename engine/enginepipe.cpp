@@ -54,8 +54,8 @@ int CEnginePipe::Send(const char* text) {
 // failure the engine's input counts as closed, so later lines fail at once instead of waiting.
 bool CEnginePipe::Write(const char* text) {
     const qint64 length = static_cast<qint64>(std::strlen(text));
-    if (!m_bInputBroken && m_process.state() == QProcess::Running && m_process.write(text, length) == length &&
-        m_process.waitForBytesWritten(kAckTimeoutMs))
+    if (!m_bInputBroken && m_process.state() == QProcess::Running &&
+        m_process.write(text, length) == length && m_process.waitForBytesWritten(kAckTimeoutMs))
         return true;
     m_bInputBroken = true;
     return false;

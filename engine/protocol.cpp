@@ -18,7 +18,7 @@ constexpr int kCountdownAfterCancel = 15; // what 取消 in the timeout prompt g
 constexpr int kPollMs = 100;              // the countdown's step
 constexpr int kWaitSliceMs = 20;          // painting goes on between slices of a wait
 constexpr int kDealCards = 17;
-constexpr int kWorkBytes = 100;           // the codes of a DEAL or PLAY line are joined here first
+constexpr int kWorkBytes = 100; // the codes of a DEAL or PLAY line are joined here first
 
 // Joins `count` codes, each followed by ",", into `work`; returns the length.
 int JoinCodes(char* work, int size, const int* cards, int count) {

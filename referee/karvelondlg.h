@@ -27,12 +27,12 @@ inline char SeatLetter(int seat) { return static_cast<char>('A' + seat); }
 
 // Control ids of the main window; a seat's controls follow from the first id of their kind.
 enum ControlId : int {
-    IDC_BID_FIRST = 1010,     // 1010 + 4 * seat + bid
-    IDC_PLAY_FIRST = 1022,    // "出牌", 1022 + seat
-    IDC_PASS_FIRST = 1025,    // "PASS", 1025 + seat
-    IDC_LOG = 1030,           // the log list
-    IDC_AIPASS_FIRST = 1034,  // "AI PASS" label, 1034 + seat
-    IDC_COUNTDOWN = 1041,     // the countdown while the engine is asked
+    IDC_BID_FIRST = 1010,    // 1010 + 4 * seat + bid
+    IDC_PLAY_FIRST = 1022,   // "出牌", 1022 + seat
+    IDC_PASS_FIRST = 1025,   // "PASS", 1025 + seat
+    IDC_LOG = 1030,          // the log list
+    IDC_AIPASS_FIRST = 1034, // "AI PASS" label, 1034 + seat
+    IDC_COUNTDOWN = 1041,    // the countdown while the engine is asked
 };
 
 // The seven values of the options dialog, with its defaults; an empty engine path means the dialog was
@@ -79,25 +79,25 @@ public:
     int m_nDeclarer = -1;          // highest bidder so far, then the declarer; -1 while there is none
     int m_nHighBid = -1;           // highest bid so far, then the deal's bid ("叫牌分数"); -1: none
     CEnginePipe* m_pEngine = nullptr; // the running engine and its pipes, owned; null when none runs
-    char m_szLeftover[20] = {};    // the outgoing engine lines are built in these buffers
-    char m_szInfo[80] = {};        // room for six 32-bit values, so no INFO line is ever cut
+    char m_szLeftover[20] = {};       // the outgoing engine lines are built in these buffers
+    char m_szInfo[80] = {};           // room for six 32-bit values, so no INFO line is ever cut
     char m_szPlay[150] = {};
     char m_szDeal[150] = {};
     char m_szBid[10] = {};
-    int m_nEngineSeat = 1;         // seat played by the engine (options "方位")
-    int m_nTopScore = 3150;        // options "最高分", only reported to the engine
-    int m_nAdvance = 9;            // options "晋级", only reported to the engine
-    int m_nTotalRounds = 4;        // options "总轮数", only reported to the engine
-    int m_nRound = 1;              // options "轮数", only reported to the engine
-    int m_nGame = 1;               // number of the current deal, 1-based (options "局数")
-    int m_nTotalGames = 9;         // number of the last deal of the match (options "总局数")
-    int m_aDeals[9][kPackSize];    // the deal set: West's 17, South's 17, East's 17, 3 leftover
-    int m_aHand[kSeats][kRowSlots]; // the cards each seat holds, in hand order
-    int m_aPlay[kSeats][kRowSlots]; // each seat's latest play in this deal; all -1 for a pass or none
-    QListWidget* m_listLog = nullptr; // the visible log of engine lines (control 1030)
+    int m_nEngineSeat = 1;                 // seat played by the engine (options "方位")
+    int m_nTopScore = 3150;                // options "最高分", only reported to the engine
+    int m_nAdvance = 9;                    // options "晋级", only reported to the engine
+    int m_nTotalRounds = 4;                // options "总轮数", only reported to the engine
+    int m_nRound = 1;                      // options "轮数", only reported to the engine
+    int m_nGame = 1;                       // number of the current deal, 1-based (options "局数")
+    int m_nTotalGames = 9;                 // number of the last deal of the match (options "总局数")
+    int m_aDeals[9][kPackSize];            // the deal set: West's 17, South's 17, East's 17, 3 leftover
+    int m_aHand[kSeats][kRowSlots];        // the cards each seat holds, in hand order
+    int m_aPlay[kSeats][kRowSlots];        // each seat's latest play in this deal; all -1 for a pass or none
+    QListWidget* m_listLog = nullptr;      // the visible log of engine lines (control 1030)
     int m_aPicked[kSeats][kMaxCards] = {}; // 1 where card i of seat s's hand is picked with the mouse
-    int m_bPlayPhase = 0;          // 0 while dealing and bidding, 1 from the hand-over to the deal end
-    int m_nCountdown = 0;          // tenths of a second left while waiting for the engine
+    int m_bPlayPhase = 0; // 0 while dealing and bidding, 1 from the hand-over to the deal end
+    int m_nCountdown = 0; // tenths of a second left while waiting for the engine
 
     // ---- Seams: everything that would stop a test goes through these -----------------------------
     // A modal message with one OK button; `text` is one of the console's fixed UTF-8 texts.
@@ -208,8 +208,8 @@ public:
     int* PickFlagAt(int x, int y, int reach);
     void SetPickFlag(int* flag, int value);
 
-    QImage m_imgTable;              // the back buffer: the latest composed table
-    QWidget* m_pTable = nullptr;    // the table area, which shows m_imgTable under the controls
+    QImage m_imgTable;           // the back buffer: the latest composed table
+    QWidget* m_pTable = nullptr; // the table area, which shows m_imgTable under the controls
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

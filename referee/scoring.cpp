@@ -23,7 +23,8 @@ int CKarvelonDlg::CheckGameOver() {
     if (seat == kSeats)
         return -1;
 
-    const int unit = m_nHighBid * (m_nBombs + 1) * (m_nRockets + 1) * (m_nDefenderSpring + m_nDeclarerSpring + 1);
+    const int unit =
+        m_nHighBid * (m_nBombs + 1) * (m_nRockets + 1) * (m_nDefenderSpring + m_nDeclarerSpring + 1);
     const bool engineDeclares = m_nEngineSeat == m_nDeclarer;
     if (seat == m_nDeclarer)
         m_nScore += (engineDeclares ? kDeclarerWinFactor : -kDefenderWinFactor) * unit;

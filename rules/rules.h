@@ -6,13 +6,13 @@
 // allocates nothing and reports by small integer results.
 #pragma once
 
-inline constexpr int kRowSlots = 21;   // slots of a card row
-inline constexpr int kMaxCards = 20;   // 17 dealt plus 3 leftover: slot 20 of a hand is always empty
-inline constexpr int kEmpty = -1;      // the empty slot, and a pass in a play row
-inline constexpr int kPackSize = 54;   // card codes 0..53
+inline constexpr int kRowSlots = 21; // slots of a card row
+inline constexpr int kMaxCards = 20; // 17 dealt plus 3 leftover: slot 20 of a hand is always empty
+inline constexpr int kEmpty = -1;    // the empty slot, and a pass in a play row
+inline constexpr int kPackSize = 54; // card codes 0..53
 inline constexpr int kBlackJoker = 52;
 inline constexpr int kRedJoker = 53;
-inline constexpr int kFirstTwo = 48;   // lowest code of rank 12 (face 2): straights and runs stay below it
+inline constexpr int kFirstTwo = 48; // lowest code of rank 12 (face 2): straights and runs stay below it
 
 // Hand types, the result of ClassifyHand.
 enum HandType : int {

@@ -33,7 +33,8 @@ template <typename T> T* Place(T* control, int id, int x, int y, int width, int 
 }
 
 void ShowBox(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
+                    parent);
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }
@@ -101,9 +102,9 @@ CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent) {
         const char* value;
     };
     const Number numbers[] = {
-        {1005, "总轮数:", 14, 97, 28, 46, 94, "4"},  {1006, "总局数:", 14, 80, 28, 46, 77, "9"},
-        {1007, "晋级:", 14, 27, 20, 46, 24, "9"},     {1008, "最高分:", 14, 62, 28, 46, 59, "3150"},
-        {1046, "轮数:", 14, 45, 20, 46, 42, "1"},     {1047, "局数:", 108, 36, 20, 131, 34, "1"},
+        {1005, "总轮数:", 14, 97, 28, 46, 94, "4"}, {1006, "总局数:", 14, 80, 28, 46, 77, "9"},
+        {1007, "晋级:", 14, 27, 20, 46, 24, "9"},   {1008, "最高分:", 14, 62, 28, 46, 59, "3150"},
+        {1046, "轮数:", 14, 45, 20, 46, 42, "1"},   {1047, "局数:", 108, 36, 20, 131, 34, "1"},
     };
     // Only digits can be typed, so no minus sign either.
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
@@ -117,8 +118,8 @@ CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent) {
     auto* seats = new QButtonGroup(this);
     const char* names[3] = {"西", "南", "东"};
     for (int seat = 0; seat < 3; ++seat) {
-        auto* radio =
-            Place(new QRadioButton(QString::fromUtf8(names[seat]), this), 1037 + seat, 140, 56 + 13 * seat, 24, 10);
+        auto* radio = Place(new QRadioButton(QString::fromUtf8(names[seat]), this), 1037 + seat, 140,
+                            56 + 13 * seat, 24, 10);
         seats->addButton(radio, seat);
         // Clicking sets the seat at once; the buttons are never read back.
         connect(radio, &QRadioButton::clicked, this, [this, seat] { m_nEngineSeat = seat; });

@@ -32,17 +32,17 @@ struct ControlTemplate {
 };
 
 const ControlTemplate kControls[] = {
-    {1010, kButton, "0", 203, 121, 24, 20},      {1011, kButton, "1", 203, 145, 24, 21},
-    {1012, kButton, "2", 203, 174, 24, 22},      {1013, kButton, "3", 203, 200, 24, 24},
-    {1014, kButton, "0", 283, 319, 22, 22},      {1015, kButton, "1", 310, 319, 21, 22},
-    {1016, kButton, "2", 335, 319, 21, 22},      {1017, kButton, "3", 361, 319, 21, 21},
-    {1018, kButton, "0", 442, 121, 25, 20},      {1019, kButton, "1", 442, 146, 25, 19},
-    {1020, kButton, "2", 443, 174, 24, 21},      {1021, kButton, "3", 443, 200, 24, 23},
-    {1022, kButton, "出牌", 134, 145, 57, 20},   {1023, kButton, "出牌", 272, 289, 58, 22},
-    {1024, kButton, "出牌", 483, 146, 56, 20},   {1025, kButton, "PASS", 133, 170, 58, 20},
-    {1026, kButton, "PASS", 337, 289, 59, 21},   {1027, kButton, "PASS", 483, 170, 56, 20},
-    {1034, kLabel, "AI PASS", 84, 20, 98, 93},   {1035, kLabel, "AI PASS", 271, 329, 126, 70},
-    {1036, kLabel, "AI PASS", 492, 19, 92, 99},  {1041, kCountdown, "15", 307, 29, 48, 21},
+    {1010, kButton, "0", 203, 121, 24, 20},     {1011, kButton, "1", 203, 145, 24, 21},
+    {1012, kButton, "2", 203, 174, 24, 22},     {1013, kButton, "3", 203, 200, 24, 24},
+    {1014, kButton, "0", 283, 319, 22, 22},     {1015, kButton, "1", 310, 319, 21, 22},
+    {1016, kButton, "2", 335, 319, 21, 22},     {1017, kButton, "3", 361, 319, 21, 21},
+    {1018, kButton, "0", 442, 121, 25, 20},     {1019, kButton, "1", 442, 146, 25, 19},
+    {1020, kButton, "2", 443, 174, 24, 21},     {1021, kButton, "3", 443, 200, 24, 23},
+    {1022, kButton, "出牌", 134, 145, 57, 20},  {1023, kButton, "出牌", 272, 289, 58, 22},
+    {1024, kButton, "出牌", 483, 146, 56, 20},  {1025, kButton, "PASS", 133, 170, 58, 20},
+    {1026, kButton, "PASS", 337, 289, 59, 21},  {1027, kButton, "PASS", 483, 170, 56, 20},
+    {1034, kLabel, "AI PASS", 84, 20, 98, 93},  {1035, kLabel, "AI PASS", 271, 329, 126, 70},
+    {1036, kLabel, "AI PASS", 492, 19, 92, 99}, {1041, kCountdown, "15", 307, 29, 48, 21},
     {1030, kList, "", 227, 72, 215, 104},
 };
 
@@ -96,9 +96,10 @@ void CKarvelonDlg::CreateControls() {
         if (t.kind == kButton) {
             auto* button = new QPushButton(text, table);
             button->setAutoDefault(false);
-            button->setStyleSheet(QStringLiteral("QPushButton { background: rgb(240, 240, 240); border: 2px inset "
-                                                 "rgb(128, 128, 128); } QPushButton:pressed { background: "
-                                                 "rgb(200, 200, 200); }"));
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { background: rgb(240, 240, 240); border: 2px inset "
+                               "rgb(128, 128, 128); } QPushButton:pressed { background: "
+                               "rgb(200, 200, 200); }"));
             const int id = t.id;
             if (id < IDC_PLAY_FIRST)
                 connect(button, &QPushButton::clicked, this, [this, id] { OnBidButton(id); });

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kPickShift = 10;         // a picked card moves this far toward the middle
-constexpr int kColumnStep = 32;        // West and East fan downwards
-constexpr int kRowStep = 30;           // South fans to the right
+constexpr int kPickShift = 10;  // a picked card moves this far toward the middle
+constexpr int kColumnStep = 32; // West and East fan downwards
+constexpr int kRowStep = 30;    // South fans to the right
 constexpr int kLeftoverY = 5;
 constexpr int kLeftoverX[3] = {396, 468, 540};
 
@@ -102,7 +102,7 @@ void CKarvelonDlg::DrawTable() {
         for (int k = 0; k < 3; ++k)
             DrawCard(painter, m_aDeals[m_nGame - 1][kLeftoverFirst + k], {kLeftoverX[k], kLeftoverY});
 
-    const Counter counters[] = {{"叫牌分数", 400, 280}, {"选手分数", 520, 280}, {"炸弹数", 400, 330},
+    const Counter counters[] = {{"叫牌分数", 400, 280}, {"选手分数", 520, 280},   {"炸弹数", 400, 330},
                                 {"火箭数", 520, 330},   {"地主被春天", 400, 380}, {"农民被春天", 520, 380}};
     const int values[] = {m_nHighBid, m_nScore, m_nBombs, m_nRockets, m_nDeclarerSpring, m_nDefenderSpring};
     painter.setPen(Qt::black);
@@ -110,7 +110,8 @@ void CKarvelonDlg::DrawTable() {
     for (int k = 0; k < 6; ++k) {
         const Counter& c = counters[k];
         painter.drawText(QRect(c.x, c.y, 120, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(c.label));
-        painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop, QString::number(values[k]));
+        painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop,
+                         QString::number(values[k]));
     }
     painter.end();
     InvalidateTable();

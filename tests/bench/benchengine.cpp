@@ -15,7 +15,9 @@ int main() {
             line += buffer[i];
             if (buffer[i] != '\n')
                 continue;
-            const char* reply = line == "BID WHAT\n" ? "BID B1\n" : line == "PLAY WHAT\n" ? "PLAY B-1\n" : "OK\n";
+            const char* reply = line == "BID WHAT\n"    ? "BID B1\n"
+                                : line == "PLAY WHAT\n" ? "PLAY B-1\n"
+                                                        : "OK\n";
             if (line == "Exit\n")
                 return 0;
             if (write(1, reply, std::strlen(reply)) < 0)

@@ -145,9 +145,7 @@ struct PlainReadCase {
     std::vector<int> prefix; // the first entries after reading; every later one keeps kUntouched
 };
 
-void PrintTo(const PlainReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const PlainReadCase& c, std::ostream* os) { *os << c.name; }
 
 class PlainRead : public ::testing::TestWithParam<PlainReadCase> {};
 

@@ -119,9 +119,7 @@ struct RefusalCase {
     const char* message; // part of what stderr must say
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name << ": " << c.args;
-}
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name << ": " << c.args; }
 
 class KeyMakerRefuses : public KeyMaker, public ::testing::WithParamInterface<RefusalCase> {};
 

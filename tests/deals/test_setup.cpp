@@ -49,8 +49,8 @@ protected:
     }
     void FillDeals(int value) { FillSet(dlg.m_aDeals, value); }
     bool ValuesTakenOver() const {
-        return dlg.m_nEngineSeat == 2 && dlg.m_nTotalRounds == 5 && dlg.m_nTotalGames == 9 && dlg.m_nAdvance == 7 &&
-               dlg.m_nTopScore == 1234 && dlg.m_nGame == 1 && dlg.m_nRound == 3;
+        return dlg.m_nEngineSeat == 2 && dlg.m_nTotalRounds == 5 && dlg.m_nTotalGames == 9 &&
+               dlg.m_nAdvance == 7 && dlg.m_nTopScore == 1234 && dlg.m_nGame == 1 && dlg.m_nRound == 3;
     }
     void WriteKeys(std::int32_t key, const DealSet& deals, int damageAt = -1) {
         std::ostringstream text;
@@ -148,7 +148,8 @@ struct DealNumbers {
 };
 
 TEST_F(Setup, DealNumbersOutsideTheSetAreRefusedBeforeAnything) {
-    for (DealNumbers numbers : {DealNumbers{0, 9}, DealNumbers{1, 10}, DealNumbers{5, 4}, DealNumbers{-1, 0}}) {
+    for (DealNumbers numbers :
+         {DealNumbers{0, 9}, DealNumbers{1, 10}, DealNumbers{5, 4}, DealNumbers{-1, 0}}) {
         dlg.messages.clear();
         dlg.options = {Options(numbers.game, numbers.totalGames)};
         dlg.OnTrainingMode();

@@ -11,7 +11,8 @@
 //
 // Actions: "say TEXT" (one write), "split N TEXT" (the first N bytes, a pause, then the rest),
 // "silent" (no answer), "crash" (end at once, writing nothing), "stderr TEXT" (TEXT to stderr, then
-// the acknowledgement), "close-input" (close stdin, acknowledge, and wait to be ended). TEXT takes the escapes \n \r \t \\ and \xHH. An unanswered question gets silence.
+// the acknowledgement), "close-input" (close stdin, acknowledge, and wait to be ended). TEXT takes the
+// escapes \n \r \t \\ and \xHH. An unanswered question gets silence.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,7 +138,8 @@ int main() {
                 keepRunning = true;
             else if (verb == "on") {
                 auto at = rest.find(' ');
-                rules.push_back({rest.substr(0, at), at == std::string::npos ? "silent" : rest.substr(at + 1)});
+                rules.push_back(
+                    {rest.substr(0, at), at == std::string::npos ? "silent" : rest.substr(at + 1)});
             }
         }
     }

@@ -66,7 +66,8 @@ TEST_F(Link, EngineThatNeverStarted) {
     char buffer[11] = {};
     EXPECT_EQ(link->Receive(buffer, 10), 0);
     link.reset();
-    EXPECT_EQ(dlg.messages, Messages({kTextStartFailed, kTextWriteFailed, kTextReadFailed, kTextWriteFailed}));
+    EXPECT_EQ(dlg.messages,
+              Messages({kTextStartFailed, kTextWriteFailed, kTextReadFailed, kTextWriteFailed}));
     // Lines are logged even when they cannot be written.
     EXPECT_EQ(dlg.LogEntries(), (std::vector<std::string>{"BID A1\n", "Exit\n"}));
 }
@@ -114,7 +115,8 @@ TEST_F(Link, PiecesAndLongRepliesAreTakenOneReadAtATime) {
         longReply += "1,";
     engine.Script("on INFO split 2 ABCD\\n\n"
                   "on BID silent\n"
-                  "on PLAY say " + longReply + "\\n\n");
+                  "on PLAY say " +
+                  longReply + "\\n\n");
     auto link = Start();
     link->Send("INFO 1,4,1,9,9,3150\n");
     link->Receive(nullptr, 0);

@@ -25,7 +25,8 @@ TEST(Lines, FormattedByteForByte) {
     dlg.m_nRound = dlg.m_nTotalRounds = dlg.m_nGame = INT_MIN;
     dlg.m_nTotalGames = dlg.m_nAdvance = dlg.m_nTopScore = INT_MIN;
     dlg.FormatInfoLine();
-    EXPECT_STREQ(dlg.m_szInfo, "INFO -2147483648,-2147483648,-2147483648,-2147483648,-2147483648,-2147483648\n");
+    EXPECT_STREQ(dlg.m_szInfo,
+                 "INFO -2147483648,-2147483648,-2147483648,-2147483648,-2147483648,-2147483648\n");
 
     Row hand = Codes({53, 51, 46, 42, 39, 35, 30, 27, 24, 20, 17, 13, 11, 8, 5, 2, 0, 44, 45, 46});
     dlg.FormatDealLine(hand.data(), 1); // only the first 17 slots go out
@@ -82,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseReply,
     ::testing::Values(
         ParseCase{"Play", "PLAY B12,13,14\n", Codes({12, 13, 14})},
-        ParseCase{"Pass", "PLAY B-1\n", EmptyRow()},
-        ParseCase{"PassWithMore", "PLAY B-1,5,6\n", EmptyRow()},
+        ParseCase{"Pass", "PLAY B-1\n", EmptyRow()}, ParseCase{"PassWithMore", "PLAY B-1,5,6\n", EmptyRow()},
         ParseCase{"CarriageReturnEndsField", "PLAY B12,13,14\r\n", Codes({12, 13, 14})},
         ParseCase{"EmptyFieldIsZero", "PLAY B5,,6\n", Codes({5, 0, 6})},
         ParseCase{"SeatLetterNotExamined", "PLAY Z7\n", Codes({7})},
@@ -120,7 +120,7 @@ struct BidCase {
 };
 
 TEST_F(Ask, BidReplies) {
-    const BidCase cases[] = {{"BID B3\\n", 3}, {"BID B0\\n", 0}, {"3\\n", '\0' - '0'},
+    const BidCase cases[] = {{"BID B3\\n", 3}, {"BID B0\\n", 0},  {"3\\n", '\0' - '0'},
                              {"BID B7\\n", 7}, {"BID BA\\n", 17}, {"BID B", '\0' - '0'}};
     std::string script;
     for (const BidCase& c : cases)
@@ -143,8 +143,8 @@ TEST_F(Ask, PlayReplyFillsTheEngineRow) {
     EXPECT_EQ(dlg.AskEnginePlay(), 1);
     EXPECT_EQ(Slots(dlg.m_aPlay[2]), Slots(EmptyRow()));
     EXPECT_EQ(engine.Received(), "PLAY WHAT\nPLAY WHAT\n");
-    EXPECT_EQ(dlg.LogEntries(), (std::vector<std::string>{"PLAY WHAT\n", "PLAY B12,13,14\n", "PLAY WHAT\n",
-                                                          "PLAY B-1\n"}));
+    EXPECT_EQ(dlg.LogEntries(),
+              (std::vector<std::string>{"PLAY WHAT\n", "PLAY B12,13,14\n", "PLAY WHAT\n", "PLAY B-1\n"}));
 }
 
 // A silent engine: the prompt after 151 steps with the label at "0"; 取消 gives 16 more steps; 确定

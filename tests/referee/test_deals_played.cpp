@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       m.PlayAll(2);
                   },
                   -800, 0, 0, 1, 0,
-                  Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'B', 33, 17), "BID A1\n",
-                         "BID WHAT\n", "BID C0\n", "LEFTOVER B51,52,53\n", "PLAY WHAT\n",
+                  Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'B', 33, 17),
+                         "BID A1\n", "BID WHAT\n", "BID C0\n", "LEFTOVER B51,52,53\n", "PLAY WHAT\n",
                          CodeLine("PLAY", 'C', 50, 34), "GAME OVER\n", "Exit\n"})},
         // West (engine) bids 3 first and leads the rocket; South and East only pass while West goes out
         // in four more legal plays: 3 * rocket 2 * spring term 2 (defenders never played) = 12 units.
@@ -66,10 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                   },
                   2400, 0, 1, 0, 1,
-                  Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'A', 16, 0), "BID WHAT\n",
-                         "LEFTOVER A51,52,53\n", "PLAY WHAT\n", "PLAY B-1\n", "PLAY C-1\n", "PLAY WHAT\n",
-                         "PLAY B-1\n", "PLAY C-1\n", "PLAY WHAT\n", "PLAY B-1\n", "PLAY C-1\n", "PLAY WHAT\n",
-                         "PLAY B-1\n", "PLAY C-1\n", "PLAY WHAT\n", "GAME OVER\n", "Exit\n"})},
+                  Lines({"KARVELONVER 1.0\n",
+                         "INFO 1,4,1,1,9,3150\n",
+                         CodeLine("DEAL", 'A', 16, 0),
+                         "BID WHAT\n",
+                         "LEFTOVER A51,52,53\n",
+                         "PLAY WHAT\n",
+                         "PLAY B-1\n",
+                         "PLAY C-1\n",
+                         "PLAY WHAT\n",
+                         "PLAY B-1\n",
+                         "PLAY C-1\n",
+                         "PLAY WHAT\n",
+                         "PLAY B-1\n",
+                         "PLAY C-1\n",
+                         "PLAY WHAT\n",
+                         "PLAY B-1\n",
+                         "PLAY C-1\n",
+                         "PLAY WHAT\n",
+                         "GAME OVER\n",
+                         "Exit\n"})},
         // East (engine) defends against South at 2; it beats South's 7 with a jack, leads a bomb of
         // queens after two passes, and West goes out: 2 * bomb 2 * spring term 2 = 8 units, +100 each.
         WholeDeal{"EngineEastDefenderWinsWithBomb", 2, "bid 0\nplay 34\nplay 36,37,38,39\n",
@@ -82,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                       m.PlayAll(0);
                   },
                   800, 1, 0, 1, 0,
-                  Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'C', 50, 34), "BID A1\n",
-                         "BID B2\n", "BID WHAT\n", "LEFTOVER B51,52,53\n", "PLAY B17\n", "PLAY WHAT\n",
-                         "PLAY A-1\n", "PLAY B-1\n", "PLAY WHAT\n", CodeLine("PLAY", 'A', 16, 0), "GAME OVER\n",
-                         "Exit\n"})}),
+                  Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'C', 50, 34),
+                         "BID A1\n", "BID B2\n", "BID WHAT\n", "LEFTOVER B51,52,53\n", "PLAY B17\n",
+                         "PLAY WHAT\n", "PLAY A-1\n", "PLAY B-1\n", "PLAY WHAT\n",
+                         CodeLine("PLAY", 'A', 16, 0), "GAME OVER\n", "Exit\n"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,7 +6,8 @@
 
 namespace {
 
-const std::string kHead1South = Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'B', 33, 17)});
+const std::string kHead1South =
+    Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'B', 33, 17)});
 
 std::vector<int> Range(int first, int last) {
     std::vector<int> ids;
@@ -20,12 +21,12 @@ std::vector<int> Range(int first, int last) {
 struct Auction {
     const char* name;
     int engineSeat;
-    std::string script;                   // the engine's bids (and lead, where it declares)
+    std::string script;                    // the engine's bids (and lead, where it declares)
     std::vector<std::pair<int, int>> bids; // the remote seats' bids in the order pressed
     int declarer;
     int highBid;
     std::vector<std::string> messages;
-    std::string received;                 // everything after the DEAL line
+    std::string received; // everything after the DEAL line
     std::vector<int> shown;
 };
 
@@ -43,9 +44,9 @@ TEST_P(Auctions, EndAsTheyShould) {
         messages << QString::fromStdString(m);
     EXPECT_EQ(dlg.messages, messages);
     const std::string received = engine.Received();
-    const std::string head = Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n",
-                                    CodeLine("DEAL", static_cast<char>('A' + a.engineSeat), 16 + 17 * a.engineSeat,
-                                             17 * a.engineSeat)});
+    const std::string head = Lines(
+        {"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n",
+         CodeLine("DEAL", static_cast<char>('A' + a.engineSeat), 16 + 17 * a.engineSeat, 17 * a.engineSeat)});
     ASSERT_EQ(received.substr(0, head.size()), head);
     EXPECT_EQ(received.substr(head.size()), a.received);
     EXPECT_EQ(Shown(), a.shown);
@@ -59,30 +60,93 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Three zeros in any mix of seats void the deal: no LEFTOVER, no GAME OVER; the one-deal match ends.
         // A zero counts as a bid (above none), except the engine's at the deal start.
-        Auction{"ZerosEngineSecond", 1, "bid 0\n", {{0, 0}, {2, 0}}, 0, 0, {kVoid, kVoidBox},
-                "BID A0\nBID WHAT\nBID C0\nExit\n", {}},
-        Auction{"ZerosEngineFirst", 0, "bid 0\n", {{1, 0}, {2, 0}}, 1, 0, {kVoid, kVoidBox},
-                "BID WHAT\nBID B0\nBID C0\nExit\n", {}},
-        Auction{"ZerosEngineLast", 2, "bid 0\n", {{0, 0}, {1, 0}}, 0, 0, {kVoid, kVoidBox},
-                "BID A0\nBID B0\nBID WHAT\nExit\n", {}},
+        Auction{"ZerosEngineSecond",
+                1,
+                "bid 0\n",
+                {{0, 0}, {2, 0}},
+                0,
+                0,
+                {kVoid, kVoidBox},
+                "BID A0\nBID WHAT\nBID C0\nExit\n",
+                {}},
+        Auction{"ZerosEngineFirst",
+                0,
+                "bid 0\n",
+                {{1, 0}, {2, 0}},
+                1,
+                0,
+                {kVoid, kVoidBox},
+                "BID WHAT\nBID B0\nBID C0\nExit\n",
+                {}},
+        Auction{"ZerosEngineLast",
+                2,
+                "bid 0\n",
+                {{0, 0}, {1, 0}},
+                0,
+                0,
+                {kVoid, kVoidBox},
+                "BID A0\nBID B0\nBID WHAT\nExit\n",
+                {}},
         // A 3 ends the auction at once: East is never asked.
-        Auction{"ThreeEndsAtOnce", 2, "", {{0, 2}, {1, 3}}, 1, 3, {}, "BID A2\nBID B3\nLEFTOVER B51,52,53\n",
+        Auction{"ThreeEndsAtOnce",
+                2,
+                "",
+                {{0, 2}, {1, 3}},
+                1,
+                3,
+                {},
+                "BID A2\nBID B3\nLEFTOVER B51,52,53\n",
                 {1023, 1026}},
         // On equal bids the first bidder keeps the lead.
-        Auction{"EqualBidsKeepTheFirst", 1, "bid 1\n", {{0, 1}, {2, 1}}, 0, 1, {},
-                "BID A1\nBID WHAT\nBID C1\nLEFTOVER A51,52,53\n", {1022, 1025}},
-        Auction{"ThirdBidDecides", 0, "bid 0\n", {{1, 2}, {2, 0}}, 1, 2, {},
-                "BID WHAT\nBID B2\nBID C0\nLEFTOVER B51,52,53\n", {1023, 1026}},
+        Auction{"EqualBidsKeepTheFirst",
+                1,
+                "bid 1\n",
+                {{0, 1}, {2, 1}},
+                0,
+                1,
+                {},
+                "BID A1\nBID WHAT\nBID C1\nLEFTOVER A51,52,53\n",
+                {1022, 1025}},
+        Auction{"ThirdBidDecides",
+                0,
+                "bid 0\n",
+                {{1, 2}, {2, 0}},
+                1,
+                2,
+                {},
+                "BID WHAT\nBID B2\nBID C0\nLEFTOVER B51,52,53\n",
+                {1023, 1026}},
         // A lower bid is relayed and counted and changes nothing; the engine then leads as declarer.
-        Auction{"LowerBidRelayed", 0, "bid 2\nplay 0\n", {{1, 1}, {2, 0}}, 0, 2, {},
-                "BID WHAT\nBID B1\nBID C0\nLEFTOVER A51,52,53\nPLAY WHAT\n", {1023, 1026}},
+        Auction{"LowerBidRelayed",
+                0,
+                "bid 2\nplay 0\n",
+                {{1, 1}, {2, 0}},
+                0,
+                2,
+                {},
+                "BID WHAT\nBID B1\nBID C0\nLEFTOVER A51,52,53\nPLAY WHAT\n",
+                {1023, 1026}},
         // Unusable engine bids: at the deal start it is not counted and the next seat bids, so the
         // engine is asked again as the third bidder; after a remote bid it is counted and the auction
         // waits on the engine's seat with no bid button offered.
-        Auction{"UnusableFirstBid", 0, "bid say BID A7\\n\nbid 0\n", {{1, 1}, {2, 1}}, 1, 1,
-                {"叫分错误，没有叫分"}, "BID WHAT\nBID B1\nBID C1\nBID WHAT\nLEFTOVER B51,52,53\n", {1023, 1026}},
-        Auction{"UnusableLaterBid", 1, "bid say BID BX\\n\n", {{0, 1}}, 0, 1, {"叫分错误，没有叫分"},
-                "BID A1\nBID WHAT\n", {}}),
+        Auction{"UnusableFirstBid",
+                0,
+                "bid say BID A7\\n\nbid 0\n",
+                {{1, 1}, {2, 1}},
+                1,
+                1,
+                {"叫分错误，没有叫分"},
+                "BID WHAT\nBID B1\nBID C1\nBID WHAT\nLEFTOVER B51,52,53\n",
+                {1023, 1026}},
+        Auction{"UnusableLaterBid",
+                1,
+                "bid say BID BX\\n\n",
+                {{0, 1}},
+                0,
+                1,
+                {"叫分错误，没有叫分"},
+                "BID A1\nBID WHAT\n",
+                {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Match, UnusableFirstBidIsNotCounted) {
@@ -108,7 +172,7 @@ struct Lead {
     std::string script;
     std::vector<std::pair<int, int>> bids;
     int turn;
-    int handCards;      // the engine's hand afterwards
+    int handCards; // the engine's hand afterwards
     int declarerSpring;
     int playPhase;
     std::vector<std::string> messages;
@@ -139,7 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, UnplayableLeads,
     ::testing::Values(
         // It bid 3 first: the deal is dropped unscored and deal 2 starts, South bidding first.
-        Lead{"OwnThreeAtStart", 0, "bid 3\nplay 0,16\n", {}, 1, 17, 2, 0, {"局数：1 \nSCORE： 0"}, Range(1014, 1017)},
+        Lead{"OwnThreeAtStart",
+             0,
+             "bid 3\nplay 0,16\n",
+             {},
+             1,
+             17,
+             2,
+             0,
+             {"局数：1 \nSCORE： 0"},
+             Range(1014, 1017)},
         // A remote bid ended the auction: the turn passes, nothing else happens.
         Lead{"AfterRemoteBid", 1, "bid 2\nplay 17,33\n", {{0, 0}, {2, 0}}, 2, 20, 2, 1, {}, {1024, 1027}},
         // It bid 3 after a remote bid: not validated, but played as far as it holds the cards.
@@ -190,7 +263,8 @@ TEST_F(SouthDeclares, CardNotHeldIsReportedAndPlayedAsFarAsHeld) {
     EXPECT_EQ(std::count(hand.begin(), hand.end(), 20), 0);
     EXPECT_EQ(std::count(hand.begin(), hand.end(), 23), 1);
     EXPECT_EQ(dlg.m_nTurn, 2);
-    const std::string tail = Lines({"LEFTOVER B51,52,53\n", "PLAY WHAT\n", "PLAY C34\n", "PLAY A-1\n", "PLAY WHAT\n"});
+    const std::string tail =
+        Lines({"LEFTOVER B51,52,53\n", "PLAY WHAT\n", "PLAY C34\n", "PLAY A-1\n", "PLAY WHAT\n"});
     const std::string received = engine.Received();
     EXPECT_EQ(received.substr(received.size() - tail.size()), tail);
 }
@@ -275,9 +349,10 @@ TEST_F(Match, NextDealMidDealBooksNothing) {
     EXPECT_EQ(dlg.m_nScore, 350);
     EXPECT_EQ(dlg.m_nGame, 2);
     // Deal 2: South (the engine) bids first; no GAME OVER for the abandoned deal, no second handshake.
-    EXPECT_EQ(engine.Received(), Lines({kHead1South.substr(0, 16), "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'B', 33, 17),
-                                        "BID A1\n", "BID WHAT\n", "INFO 1,4,2,2,9,3150\n",
-                                        CodeLine("DEAL", 'B', 33, 17), "BID WHAT\n"}));
+    EXPECT_EQ(
+        engine.Received(),
+        Lines({kHead1South.substr(0, 16), "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'B', 33, 17), "BID A1\n",
+               "BID WHAT\n", "INFO 1,4,2,2,9,3150\n", CodeLine("DEAL", 'B', 33, 17), "BID WHAT\n"}));
 }
 
 TEST_F(Match, StartDealRestartsTheDeal) {
@@ -292,8 +367,9 @@ TEST_F(Match, StartDealRestartsTheDeal) {
     EXPECT_EQ(dlg.m_aPicked[1][3], 0);
     EXPECT_EQ(Hand(0).size(), 17u);
     EXPECT_EQ(Shown(), Range(1010, 1013));
-    EXPECT_EQ(engine.Received(), Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'C', 50, 34),
-                                        "BID A2\n", "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'C', 50, 34)}));
+    EXPECT_EQ(engine.Received(),
+              Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'C', 50, 34), "BID A2\n",
+                     "INFO 1,4,1,2,9,3150\n", CodeLine("DEAL", 'C', 50, 34)}));
 }
 
 TEST_F(Match, DealsAfterTheFirstStartWithTheNextSeat) {

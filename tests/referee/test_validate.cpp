@@ -66,48 +66,96 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Validate,
     ::testing::Values(
         // The opening lead: anything legal, never a pass.
-        ValidateCase{"OpeningStraight", Faces("3 4 5 6 7 8"), Faces("3 4 5 6 7"), kNone, 0, 0, 0, 0, 0, 0, kNone},
-        ValidateCase{"OpeningIgnoresPlayToBeat", Faces("3 4 5"), Faces("3"), {4, 2, 9}, 0, 0, 0, 0, 0, 0, {4, 2, 9}},
+        ValidateCase{"OpeningStraight", Faces("3 4 5 6 7 8"), Faces("3 4 5 6 7"), kNone, 0, 0, 0, 0, 0, 0,
+                     kNone},
+        ValidateCase{
+            "OpeningIgnoresPlayToBeat", Faces("3 4 5"), Faces("3"), {4, 2, 9}, 0, 0, 0, 0, 0, 0, {4, 2, 9}},
         ValidateCase{"OpeningBomb", Faces("4444 5"), Faces("4444"), kNone, 0, 0, 0, 0, 1, 0, kNone},
         ValidateCase{"OpeningRocket", Faces("3 BJ RJ"), Faces("BJ RJ"), kNone, 0, 0, 0, 0, 0, 1, kNone},
         ValidateCase{"OpeningPass", Faces("3 4"), kPass, kNone, 0, 0, 6, 1, 0, 0, kNone},
         // Free lead after two passes.
-        ValidateCase{"FreeLeadAnything", Faces("3 4 5 6 7 8"), Faces("3 4 5 6 7"), kNone, 2, 1, 0, 2, 0, 0, kNone},
+        ValidateCase{"FreeLeadAnything", Faces("3 4 5 6 7 8"), Faces("3 4 5 6 7"), kNone, 2, 1, 0, 2, 0, 0,
+                     kNone},
         ValidateCase{"FreeLeaderPasses", Faces("3 4"), kPass, kNone, 2, 1, 6, 3, 0, 0, kNone},
         // Passes in the middle of a trick.
         ValidateCase{"FirstPass", Faces("3 4"), kPass, {3, 1, 5}, 0, 1, 0, 1, 0, 0, {3, 1, 5}},
         ValidateCase{"SecondPassResetsPlayToBeat", Faces("3 4"), kPass, {3, 1, 5}, 1, 1, 0, 2, 0, 0, kNone},
         // Comparisons with the play to beat.
-        ValidateCase{"RedJokerOnBlackJoker", Faces("RJ"), Faces("RJ"), {3, 1, 13}, 0, 1, 5, 0, 0, 0, {3, 1, 13}},
+        ValidateCase{
+            "RedJokerOnBlackJoker", Faces("RJ"), Faces("RJ"), {3, 1, 13}, 0, 1, 5, 0, 0, 0, {3, 1, 13}},
         ValidateCase{"TwoOnAce", Faces("2"), Faces("2"), {3, 1, 11}, 0, 1, 0, 0, 0, 0, {3, 1, 11}},
         ValidateCase{"EqualSingle", Faces("9"), Faces("9"), {3, 1, 6}, 0, 1, 5, 0, 0, 0, {3, 1, 6}},
         ValidateCase{"PairOnSingle", Faces("55"), Faces("55"), {3, 1, 0}, 0, 1, 3, 0, 0, 0, {3, 1, 0}},
-        ValidateCase{"SixStraightOnFive", Faces("4 5 6 7 8 9"), Faces("4 5 6 7 8 9"), {8, 5, 0}, 0, 1, 4, 0, 0, 0,
+        ValidateCase{"SixStraightOnFive",
+                     Faces("4 5 6 7 8 9"),
+                     Faces("4 5 6 7 8 9"),
+                     {8, 5, 0},
+                     0,
+                     1,
+                     4,
+                     0,
+                     0,
+                     0,
                      {8, 5, 0}},
-        ValidateCase{"HigherStraight", Faces("4 5 6 7 8"), Faces("4 5 6 7 8"), {8, 5, 0}, 0, 1, 0, 0, 0, 0, {8, 5, 0}},
-        ValidateCase{"LowerStraight", Faces("3 4 5 6 7"), Faces("3 4 5 6 7"), {8, 5, 1}, 0, 1, 5, 0, 0, 0, {8, 5, 1}},
-        ValidateCase{"TripleWithOneByTripleRank", Faces("555 3"), Faces("555 3"), {6, 4, 4}, 0, 1, 5, 0, 0, 0,
+        ValidateCase{
+            "HigherStraight", Faces("4 5 6 7 8"), Faces("4 5 6 7 8"), {8, 5, 0}, 0, 1, 0, 0, 0, 0, {8, 5, 0}},
+        ValidateCase{
+            "LowerStraight", Faces("3 4 5 6 7"), Faces("3 4 5 6 7"), {8, 5, 1}, 0, 1, 5, 0, 0, 0, {8, 5, 1}},
+        ValidateCase{"TripleWithOneByTripleRank",
+                     Faces("555 3"),
+                     Faces("555 3"),
+                     {6, 4, 4},
+                     0,
+                     1,
+                     5,
+                     0,
+                     0,
+                     0,
                      {6, 4, 4}},
         // Bombs and rockets.
         ValidateCase{"BombOnStraight", Faces("4444"), Faces("4444"), {8, 5, 7}, 0, 1, 0, 0, 1, 0, {8, 5, 7}},
-        ValidateCase{"BombOnFourWithTwoPairs", Faces("4444"), Faces("4444"), {14, 8, 9}, 0, 1, 0, 0, 1, 0, {14, 8, 9}},
+        ValidateCase{
+            "BombOnFourWithTwoPairs", Faces("4444"), Faces("4444"), {14, 8, 9}, 0, 1, 0, 0, 1, 0, {14, 8, 9}},
         ValidateCase{"BombOnLowerBomb", Faces("4444"), Faces("4444"), {2, 4, 0}, 0, 1, 0, 0, 1, 0, {2, 4, 0}},
         ValidateCase{"BombOnEqualRank", Faces("4444"), Faces("4444"), {2, 4, 1}, 0, 1, 5, 0, 0, 0, {2, 4, 1}},
-        ValidateCase{"BombOnHigherBomb", Faces("4444"), Faces("4444"), {2, 4, 5}, 0, 1, 5, 0, 0, 0, {2, 4, 5}},
+        ValidateCase{
+            "BombOnHigherBomb", Faces("4444"), Faces("4444"), {2, 4, 5}, 0, 1, 5, 0, 0, 0, {2, 4, 5}},
         ValidateCase{"BombAsFreeLead", Faces("4444"), Faces("4444"), kNone, 2, 1, 0, 2, 1, 0, kNone},
-        ValidateCase{"FourWithTwoOnBomb", Faces("5555 3 4"), Faces("5555 3 4"), {2, 4, 0}, 0, 1, 3, 0, 0, 0,
+        ValidateCase{"FourWithTwoOnBomb",
+                     Faces("5555 3 4"),
+                     Faces("5555 3 4"),
+                     {2, 4, 0},
+                     0,
+                     1,
+                     3,
+                     0,
+                     0,
+                     0,
                      {2, 4, 0}},
-        ValidateCase{"RocketOnBomb", Faces("BJ RJ"), Faces("BJ RJ"), {2, 4, 12}, 0, 1, 0, 0, 0, 1, {2, 4, 12}},
-        ValidateCase{"BombAfterRocket", Faces("4444"), Faces("4444"), {1, 2, 13}, 0, 1, 5, 0, 0, 0, {1, 2, 13}},
+        ValidateCase{
+            "RocketOnBomb", Faces("BJ RJ"), Faces("BJ RJ"), {2, 4, 12}, 0, 1, 0, 0, 0, 1, {2, 4, 12}},
+        ValidateCase{
+            "BombAfterRocket", Faces("4444"), Faces("4444"), {1, 2, 13}, 0, 1, 5, 0, 0, 0, {1, 2, 13}},
         ValidateCase{"SingleAfterRocket", Faces("2"), Faces("2"), {1, 2, 13}, 0, 1, 5, 0, 0, 0, {1, 2, 13}},
         ValidateCase{"PassAfterRocket", Faces("2"), kPass, {1, 2, 13}, 0, 1, 0, 1, 0, 0, {1, 2, 13}},
         // Not a play, not in the hand.
         ValidateCase{"NoHandType", Faces("3 5"), Faces("3 5"), kNone, 0, 0, 1, 0, 0, 0, kNone},
-        ValidateCase{"NoHandTypeBeforeHandCheck", Faces("7"), Faces("3 5"), {3, 1, 0}, 0, 1, 1, 0, 0, 0, {3, 1, 0}},
+        ValidateCase{
+            "NoHandTypeBeforeHandCheck", Faces("7"), Faces("3 5"), {3, 1, 0}, 0, 1, 1, 0, 0, 0, {3, 1, 0}},
         ValidateCase{"CardNotHeld", Codes({0, 4}), Codes({1}), {3, 1, 0}, 0, 1, 2, 0, 0, 0, {3, 1, 0}},
         ValidateCase{"BombNotHeldIsNotCounted", Faces("444"), Faces("4444"), kNone, 0, 0, 2, 0, 0, 0, kNone},
-        ValidateCase{"OneCardNamedTwice", Codes({9, 5}), Codes({5, 5}), {4, 2, 0}, 0, 1, 2, 0, 0, 0, {4, 2, 0}},
-        ValidateCase{"TwoCardsOfOneRankHeld", Codes({9, 5, 4}), Codes({5, 4}), {4, 2, 0}, 0, 1, 0, 0, 0, 0,
+        ValidateCase{
+            "OneCardNamedTwice", Codes({9, 5}), Codes({5, 5}), {4, 2, 0}, 0, 1, 2, 0, 0, 0, {4, 2, 0}},
+        ValidateCase{"TwoCardsOfOneRankHeld",
+                     Codes({9, 5, 4}),
+                     Codes({5, 4}),
+                     {4, 2, 0},
+                     0,
+                     1,
+                     0,
+                     0,
+                     0,
+                     0,
                      {4, 2, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -135,11 +183,12 @@ TEST_P(Remove, TakesPlayedCardsFromTheHand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Remove,
-    ::testing::Values(RemoveCase{"LeavesHoles", Codes({40, 30, 20, 7, 3}), Codes({30, 7}), Codes({40, -1, 20, -1, 3})},
-                      RemoveCase{"StopsAtCardNotHeld", Codes({50, 7, 3}), Codes({50, 20, 7}), Codes({-1, 7, 3})},
-                      RemoveCase{"PassRemovesNothing", Codes({50, 7, 3}), EmptyRow(), Codes({50, 7, 3})},
-                      RemoveCase{"RepeatedCodeOnce", Codes({9, 5}), Codes({5, 5}), Codes({9, -1})},
-                      RemoveCase{"WholeHand", Codes({53, 52}), Codes({52, 53}), EmptyRow()}),
+    ::testing::Values(
+        RemoveCase{"LeavesHoles", Codes({40, 30, 20, 7, 3}), Codes({30, 7}), Codes({40, -1, 20, -1, 3})},
+        RemoveCase{"StopsAtCardNotHeld", Codes({50, 7, 3}), Codes({50, 20, 7}), Codes({-1, 7, 3})},
+        RemoveCase{"PassRemovesNothing", Codes({50, 7, 3}), EmptyRow(), Codes({50, 7, 3})},
+        RemoveCase{"RepeatedCodeOnce", Codes({9, 5}), Codes({5, 5}), Codes({9, -1})},
+        RemoveCase{"WholeHand", Codes({53, 52}), Codes({52, 53}), EmptyRow()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -31,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClassifyCase{"EmptyRowIsPass", EmptyRow(), kPass},
         ClassifyCase{"PassIgnoresSlotsBehindTerminator", Codes({-1, 5, 6}), kPass},
-        ClassifyCase{"Single", Faces("7"), kSingle},
-        ClassifyCase{"BlackJokerSingle", Faces("BJ"), kSingle},
+        ClassifyCase{"Single", Faces("7"), kSingle}, ClassifyCase{"BlackJokerSingle", Faces("BJ"), kSingle},
         ClassifyCase{"RedJokerSingle", Faces("RJ"), kSingle},
         ClassifyCase{"OnlyCardsBeforeTerminator", Codes({7, -1, 3, 2}), kSingle},
         ClassifyCase{"Rocket", Faces("BJ RJ"), kRocket},
@@ -41,10 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"TwoBlackJokerCodes", Codes({52, 52}), kPair},
         ClassifyCase{"JokerWithCard", Faces("BJ 3"), kIllegal},
         ClassifyCase{"RedJokerWithTwo", Faces("RJ 2"), kIllegal},
-        ClassifyCase{"PairOfTwos", Codes({48, 51}), kPair},
-        ClassifyCase{"TwoRanks", Faces("3 4"), kIllegal},
-        ClassifyCase{"Triple", Faces("999"), kTriple},
-        ClassifyCase{"NotATriple", Faces("99 T"), kIllegal},
+        ClassifyCase{"PairOfTwos", Codes({48, 51}), kPair}, ClassifyCase{"TwoRanks", Faces("3 4"), kIllegal},
+        ClassifyCase{"Triple", Faces("999"), kTriple}, ClassifyCase{"NotATriple", Faces("99 T"), kIllegal},
         ClassifyCase{"Bomb", Faces("4444"), kBomb},
         ClassifyCase{"TripleWithOne", Faces("444 3"), kTripleWithOne},
         ClassifyCase{"TripleWithJoker", Faces("444 RJ"), kTripleWithOne},
@@ -63,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"PairRun", Faces("33 44 55"), kPairRun},
         ClassifyCase{"HighPairRun", Faces("QQ KK AA"), kPairRun},
         ClassifyCase{"PairRunThroughTwo", Faces("KK AA 22"), kIllegal},
-        ClassifyCase{"TwoPairRun", Faces("33 44"), kIllegal},
-        ClassifyCase{"TenPairs", TenPairs(), kPairRun},
+        ClassifyCase{"TwoPairRun", Faces("33 44"), kIllegal}, ClassifyCase{"TenPairs", TenPairs(), kPairRun},
         ClassifyCase{"PairRunWithGap", Faces("33 44 66"), kIllegal},
         ClassifyCase{"TripleRun", Faces("333 444"), kTripleRun},
         ClassifyCase{"TripleRunEndingInTwo", Faces("AAA 222"), kTripleRun},
@@ -111,9 +107,22 @@ TEST(Classify, NullRow) { EXPECT_EQ(ClassifyHand(nullptr), -2); }
 
 // The type codes are what the referee stores as the play to beat; they never change.
 TEST(Classify, TypeCodes) {
-    const int codes[] = {kIllegal, kPass, kRocket, kBomb, kSingle, kPair, kTriple, kTripleWithOne, kTripleWithPair,
-                         kStraight, kPairRun, kTripleRun, kTripleRunSingleWings, kTripleRunPairWings,
-                         kFourWithTwoSingles, kFourWithTwoPairs};
+    const int codes[] = {kIllegal,
+                         kPass,
+                         kRocket,
+                         kBomb,
+                         kSingle,
+                         kPair,
+                         kTriple,
+                         kTripleWithOne,
+                         kTripleWithPair,
+                         kStraight,
+                         kPairRun,
+                         kTripleRun,
+                         kTripleRunSingleWings,
+                         kTripleRunPairWings,
+                         kFourWithTwoSingles,
+                         kFourWithTwoPairs};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(codes[i], i - 1);
 }

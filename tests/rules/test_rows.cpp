@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 TEST(Cards, RankIsCodeDividedByFour) {
@@ -66,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyOrderCase{"PairBeforeSingle", Codes({5, 2, 7}), Codes({5, 7, 2}), 1},
         KeyOrderCase{"JokersAreOneGroupOfTwo", Codes({53, 0, 52}), Codes({52, 53, 0}), 13},
         KeyOrderCase{"TripleBeforePair", Codes({30, 29, 1, 0, 2}), Codes({0, 1, 2, 29, 30}), 0},
-        KeyOrderCase{"LowerFourFirst", Codes({8, 9, 10, 11, 4, 5, 6, 7, 0}), Codes({4, 5, 6, 7, 8, 9, 10, 11, 0}),
-                     1},
+        KeyOrderCase{"LowerFourFirst", Codes({8, 9, 10, 11, 4, 5, 6, 7, 0}),
+                     Codes({4, 5, 6, 7, 8, 9, 10, 11, 0}), 1},
         KeyOrderCase{"TriplesAscending", Codes({16, 17, 18, 0, 1, 2}), Codes({0, 1, 2, 16, 17, 18}), 0},
         KeyOrderCase{"TripleWithOne", Codes({8, 0, 1, 2}), Codes({0, 1, 2, 8}), 0},
         KeyOrderCase{"HandOrderRow", Codes({9, 8, 1, 0}), Codes({0, 1, 8, 9}), 0},

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,18 +31,18 @@ public:
     }
 
     QStringList messages;
-    std::deque<CMatchOptions> options;  // answers of the options dialog; none left: cancelled
-    std::deque<int> tipAnswers;         // answers of the timeout prompt
-    std::function<void()> onTipDialog;  // looks at the state while the prompt is open
+    std::deque<CMatchOptions> options; // answers of the options dialog; none left: cancelled
+    std::deque<int> tipAnswers;        // answers of the timeout prompt
+    std::function<void()> onTipDialog; // looks at the state while the prompt is open
     std::function<void()> onOptionsDialog;
     int tipDialogs = 0;
-    bool fastClock = false;             // waits for the engine return at once, as if the time had passed
+    bool fastClock = false; // waits for the engine return at once, as if the time had passed
     int waits = 0;
     int ackTimeoutMs = 15000;
-    std::deque<int> keys;               // keys typed into the key dialog; 0 stands for closing it
+    std::deque<int> keys; // keys typed into the key dialog; 0 stands for closing it
     int keyDialogs = 0;
-    std::vector<int> pauses;            // every pause asked for, in ms; none takes time
-    std::uint32_t seed = 1;             // the clock that seeds the deal generator
+    std::vector<int> pauses; // every pause asked for, in ms; none takes time
+    std::uint32_t seed = 1;  // the clock that seeds the deal generator
 
     std::function<void(const QString&)> onMessage; // looks at the state while a message is shown
 

@@ -32,18 +32,10 @@ int CountPixels(const QImage& image, bool (*test)(QRgb)) {
     return count;
 }
 
-bool IsRed(QRgb p) {
-    return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
-}
-bool IsBlackInk(QRgb p) {
-    return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40;
-}
-bool IsOpaqueWhite(QRgb p) {
-    return qAlpha(p) == 255 && qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240;
-}
-bool IsGreen(QRgb p) {
-    return qAlpha(p) > 0 && qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 20;
-}
+bool IsRed(QRgb p) { return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100; }
+bool IsBlackInk(QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; }
+bool IsOpaqueWhite(QRgb p) { return qAlpha(p) == 255 && qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; }
+bool IsGreen(QRgb p) { return qAlpha(p) > 0 && qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 20; }
 
 TEST(CardFaces, EveryFaceIsCardSizedAndOpaque) {
     for (int code = 0; code < kPackSize; ++code) {

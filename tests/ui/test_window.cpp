@@ -35,12 +35,16 @@ TEST(Menu, EveryCommandReachesItsHandler) {
         {"博弈模式", "训练模式", [&] { EXPECT_EQ(optionsShown, 1); }},
         {"博弈模式", "比赛模式", [&] { EXPECT_EQ(optionsShown, 2); }},
         {"牌局设定", "开始牌局", [&] { EXPECT_EQ(dlg.m_nScore, 0); }},
-        {"牌局设定", "下一牌局", [&] { EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("局数：1 \nSCORE： 0")); }},
+        {"牌局设定", "下一牌局",
+         [&] { EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("局数：1 \nSCORE： 0")); }},
         {"错误超时", "西家（左）叫牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score += 350); }},
         {"错误超时", "南家（下）叫牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score -= 700); }},
         {"错误超时", "东家（右）叫牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score += 350); }},
         {"错误超时", "西家（左）出牌超时",
-         [&] { EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("玩家西超时错误")); score = dlg.m_nScore; }},
+         [&] {
+             EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("玩家西超时错误"));
+             score = dlg.m_nScore;
+         }},
         {"错误超时", "南家（下）出牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score -= 700); }},
         {"错误超时", "东家（右）出牌超时", [&] { EXPECT_EQ(dlg.m_nScore, score += 350); }},
         {"牌套数据", "随机产生", [&] { EXPECT_EQ(dlg.messages.back(), QString::fromUtf8("生成牌套成功!")); }},
@@ -120,16 +124,15 @@ TEST_P(Buttons, OfferedForThePhaseAndSeat) {
     EXPECT_EQ(shown, c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, Buttons,
-    ::testing::Values(ButtonsCase{"BeforeTheFirstDeal", 1, 0, 0, 0, 1, {}},
-                      ButtonsCase{"WestBids", 0, 0, 0, 0, 1, {1010, 1011, 1012, 1013}},
-                      ButtonsCase{"EastBids", 0, 0, 2, 2, 1, {1018, 1019, 1020, 1021}},
-                      ButtonsCase{"EngineBids", 0, 0, 1, 1, 1, {}},
-                      ButtonsCase{"WestPlays", 0, 1, 0, 0, 2, {1022, 1025}},
-                      ButtonsCase{"SouthPlays", 0, 1, 0, 1, 0, {1023, 1026}},
-                      ButtonsCase{"EnginePlays", 0, 1, 0, 2, 2, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phases, Buttons,
+                         ::testing::Values(ButtonsCase{"BeforeTheFirstDeal", 1, 0, 0, 0, 1, {}},
+                                           ButtonsCase{"WestBids", 0, 0, 0, 0, 1, {1010, 1011, 1012, 1013}},
+                                           ButtonsCase{"EastBids", 0, 0, 2, 2, 1, {1018, 1019, 1020, 1021}},
+                                           ButtonsCase{"EngineBids", 0, 0, 1, 1, 1, {}},
+                                           ButtonsCase{"WestPlays", 0, 1, 0, 0, 2, {1022, 1025}},
+                                           ButtonsCase{"SouthPlays", 0, 1, 0, 1, 0, {1023, 1026}},
+                                           ButtonsCase{"EnginePlays", 0, 1, 0, 2, 2, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ClickCase {
     const char* name;
@@ -155,27 +158,27 @@ TEST_P(Clicks, PickAndUnpickByPixelZones) {
             EXPECT_EQ(dlg.m_aPicked[s][i], s == c.seat && i == c.slot ? 1 - start : start) << s << " " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, Clicks,
-    ::testing::Values(ClickCase{"LeftWestEdge", Qt::LeftButton, 70, 5, 0, 0},
-                      ClickCase{"LeftBeyondWest", Qt::LeftButton, 71, 40, -1, 0},
-                      ClickCase{"LeftWestLastRow", Qt::LeftButton, 0, 639, 0, 19},
-                      ClickCase{"LeftBelowWest", Qt::LeftButton, 0, 640, -1, 0},
-                      ClickCase{"RightWestEdge", Qt::RightButton, 100, 40, 0, 1},
-                      ClickCase{"RightBeyondWest", Qt::RightButton, 101, 40, -1, 0},
-                      ClickCase{"LeftSouthLeftOfFirstCard", Qt::LeftButton, 221, 576, 1, 0},
-                      ClickCase{"LeftSouthSecondCard", Qt::LeftButton, 280, 700, 1, 1},
-                      ClickCase{"LeftSouthLastSlot", Qt::LeftButton, 849, 576, 1, 19},
-                      ClickCase{"LeftSouthTooHigh", Qt::LeftButton, 400, 575, -1, 0},
-                      ClickCase{"LeftSouthTooFarLeft", Qt::LeftButton, 220, 600, -1, 0},
-                      ClickCase{"RightSouthEdge", Qt::RightButton, 400, 544, 1, 5},
-                      ClickCase{"RightSouthTooHigh", Qt::RightButton, 400, 543, -1, 0},
-                      ClickCase{"LeftEastEdge", Qt::LeftButton, 940, 64, 2, 2},
-                      ClickCase{"LeftBeforeEast", Qt::LeftButton, 939, 64, -1, 0},
-                      ClickCase{"RightEastEdge", Qt::RightButton, 910, 64, 2, 2},
-                      ClickCase{"RightBeforeEast", Qt::RightButton, 909, 64, -1, 0},
-                      ClickCase{"MiddleOfTheTable", Qt::LeftButton, 500, 300, -1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edges, Clicks,
+                         ::testing::Values(ClickCase{"LeftWestEdge", Qt::LeftButton, 70, 5, 0, 0},
+                                           ClickCase{"LeftBeyondWest", Qt::LeftButton, 71, 40, -1, 0},
+                                           ClickCase{"LeftWestLastRow", Qt::LeftButton, 0, 639, 0, 19},
+                                           ClickCase{"LeftBelowWest", Qt::LeftButton, 0, 640, -1, 0},
+                                           ClickCase{"RightWestEdge", Qt::RightButton, 100, 40, 0, 1},
+                                           ClickCase{"RightBeyondWest", Qt::RightButton, 101, 40, -1, 0},
+                                           ClickCase{"LeftSouthLeftOfFirstCard", Qt::LeftButton, 221, 576, 1,
+                                                     0},
+                                           ClickCase{"LeftSouthSecondCard", Qt::LeftButton, 280, 700, 1, 1},
+                                           ClickCase{"LeftSouthLastSlot", Qt::LeftButton, 849, 576, 1, 19},
+                                           ClickCase{"LeftSouthTooHigh", Qt::LeftButton, 400, 575, -1, 0},
+                                           ClickCase{"LeftSouthTooFarLeft", Qt::LeftButton, 220, 600, -1, 0},
+                                           ClickCase{"RightSouthEdge", Qt::RightButton, 400, 544, 1, 5},
+                                           ClickCase{"RightSouthTooHigh", Qt::RightButton, 400, 543, -1, 0},
+                                           ClickCase{"LeftEastEdge", Qt::LeftButton, 940, 64, 2, 2},
+                                           ClickCase{"LeftBeforeEast", Qt::LeftButton, 939, 64, -1, 0},
+                                           ClickCase{"RightEastEdge", Qt::RightButton, 910, 64, 2, 2},
+                                           ClickCase{"RightBeforeEast", Qt::RightButton, 909, 64, -1, 0},
+                                           ClickCase{"MiddleOfTheTable", Qt::LeftButton, 500, 300, -1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The composed table against the card faces: the last card of a fanned hand whole, a covered card by its
 // visible strip, the picked offsets, the leftover cards in the play phase.
