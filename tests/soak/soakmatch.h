@@ -325,6 +325,8 @@ struct CSoakResult {
     int engineDeclared = 0;
     std::vector<std::string> problems; // what went wrong, in words; empty for a clean match
     QStringList expectedMessages;      // the boxes the console should have shown, in order
+    // Time inside the console's handlers, its exchanges with the engine included.
+    SoakClock::duration consoleTime{};
 };
 
 // Plays one match of nine deals on the deal set of `seed`, the engine in `engineSeat`, the other two seats
@@ -345,7 +347,13 @@ inline CSoakResult PlaySoakMatch(CSoakDlg& dlg, const QString& enginePath, std::
     dlg.options = {options};
     dlg.messages.clear();
     dlg.answers.clear();
-    dlg.OnTrainingMode();
+    // Everything the console does runs inside its handlers; the rest is the test's own seats and record.
+    auto console = [&](const std::function<void()>& handler) {
+        const SoakClock::time_point start = SoakClock::now();
+        handler();
+        result.consoleTime += SoakClock::now() - start;
+    };
+    console([&] { dlg.OnTrainingMode(); });
     if (dlg.m_pEngine == nullptr) {
         result.problems.push_back("the match did not start");
         return result;
@@ -445,10 +453,10 @@ inline CSoakResult PlaySoakMatch(CSoakDlg& dlg, const QString& enginePath, std::
     auto press = [&](int id, const std::function<void()>& handler) {
         if (dlg.Control(id)->isHidden())
             fail("button " + std::to_string(id) + " is not offered");
-        handler();
+        console(handler);
     };
 
-    dlg.OnStartDeal();
+    console([&] { dlg.OnStartDeal(); });
     for (int steps = 0; result.problems.empty(); ++steps) {
         takeEngineTurns();
         if (matchOver || !result.problems.empty())
