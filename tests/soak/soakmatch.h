@@ -174,6 +174,15 @@ struct CSoakDeal {
         return fault;
     }
 
+    // The declarer led once and won nothing more, or the defenders never played.
+    bool HasSpring() const {
+        int defenderPlays = 0;
+        for (int s = 0; s < kSeats; ++s)
+            if (s != declarer)
+                defenderPlays += plays[s];
+        return plays[declarer] == 1 || defenderPlays == 0;
+    }
+
     // The engine's gain from a deal played out: the bid, doubled by the rocket, multiplied by bombs + 1
     // and by 1 + the springs (declarer led once and won nothing more: 1, defenders never played: 1); the
     // declarer's side wins or loses 200 units, a defender's 100.
@@ -195,10 +204,11 @@ struct CSoakDeal {
 // ---- The remote seats' policy -----------------------------------------------------------------------
 
 // Random but legal: bids of any size, plays of every shape the hand allows (so the engine has to follow
-// all of them), bombs now and then, passes now and then, never a pass on a lead.
+// all of them), bombs now and then, passes now and then, never a pass on a lead. Passive seats never
+// follow, which makes springs: a declarer whose defenders never play, or who plays only once.
 class CSoakPolicy {
 public:
-    explicit CSoakPolicy(std::uint32_t seed) : m_random(seed) {}
+    CSoakPolicy(std::uint32_t seed, bool passive) : m_random(seed), m_bPassive(passive) {}
 
     int ChooseBid() {
         const int roll = Roll(100);
@@ -210,6 +220,8 @@ public:
             return hand;
         if (last.type < 0)
             return ChooseLead(hand);
+        if (m_bPassive)
+            return {};
         std::vector<std::vector<int>> same;
         if (last.type != kBomb && last.type != kRocket)
             ForEachPlay(hand, last.count, WidthsOf(last.type), [&](const std::vector<int>& cards) {
@@ -315,6 +327,7 @@ private:
     }
 
     std::mt19937 m_random;
+    bool m_bPassive;
 };
 
 // ---- One match --------------------------------------------------------------------------------------
@@ -323,6 +336,7 @@ struct CSoakResult {
     int deals = 0;  // deals that ended with their score box
     int voided = 0; // of them, voided by three zero bids
     int engineDeclared = 0;
+    int springs = 0;                   // of the deals played out, those with a spring
     std::vector<std::string> problems; // what went wrong, in words; empty for a clean match
     QStringList expectedMessages;      // the boxes the console should have shown, in order
     // Time inside the console's handlers, its exchanges with the engine included.
@@ -330,9 +344,10 @@ struct CSoakResult {
 };
 
 // Plays one match of nine deals on the deal set of `seed`, the engine in `engineSeat`, the other two seats
-// by the policy; `dlg` must have no engine running, and the working directory takes cards.dat.
-inline CSoakResult PlaySoakMatch(CSoakDlg& dlg, const QString& enginePath, std::uint32_t seed,
-                                 int engineSeat) {
+// by the policy (passive or not); `dlg` must have no engine running, and the working directory takes
+// cards.dat.
+inline CSoakResult PlaySoakMatch(CSoakDlg& dlg, const QString& enginePath, std::uint32_t seed, int engineSeat,
+                                 bool passiveSeats = false) {
     CSoakResult result;
     int deals[kDealsPerSet][kPackSize];
     CDealRandom random(seed);
@@ -359,7 +374,7 @@ inline CSoakResult PlaySoakMatch(CSoakDlg& dlg, const QString& enginePath, std::
         return result;
     }
 
-    CSoakPolicy policy(seed * 7919u + static_cast<std::uint32_t>(engineSeat));
+    CSoakPolicy policy(seed * 7919u + static_cast<std::uint32_t>(engineSeat), passiveSeats);
     CSoakDeal deal;
     deal.Start(deals[0], 1);
     int score = 0;
@@ -377,6 +392,7 @@ inline CSoakResult PlaySoakMatch(CSoakDlg& dlg, const QString& enginePath, std::
         } else {
             score += deal.EngineScore(engineSeat);
             result.engineDeclared += deal.declarer == engineSeat;
+            result.springs += deal.HasSpring();
         }
         char box[64];
         std::snprintf(box, sizeof box, kTextDealScore, deal.game, score);

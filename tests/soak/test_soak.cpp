@@ -13,8 +13,10 @@
 
 namespace {
 
-// Eight matches of nine deals for each seat: 216 deals in all.
+// Eight matches of nine deals for each seat: 216 deals in all. In every fourth match the test's seats
+// never follow, so that springs are scored too.
 constexpr int kMatchesPerSeat = 8;
+constexpr int kPassiveEvery = 4;
 
 int OpenFileDescriptors() {
     DIR* fds = opendir("/proc/self/fd");
@@ -49,11 +51,14 @@ TEST_P(Soak, EveryDealEndsAndIsScoredAsRecorded) {
     int deals = 0;
     int voided = 0;
     int declared = 0;
+    int springs = 0;
     int filesAfterFirstMatch = 0;
     for (int match = 0; match < kMatchesPerSeat; ++match) {
         const std::uint32_t seed =
             1000u * static_cast<std::uint32_t>(engineSeat + 1) + static_cast<std::uint32_t>(match);
-        const CSoakResult result = PlaySoakMatch(dlg, QStringLiteral(SAMPLE_ENGINE_PATH), seed, engineSeat);
+        const bool passive = match % kPassiveEvery == kPassiveEvery - 1;
+        const CSoakResult result =
+            PlaySoakMatch(dlg, QStringLiteral(SAMPLE_ENGINE_PATH), seed, engineSeat, passive);
         EXPECT_EQ(result.problems, std::vector<std::string>{}) << "deal set of seed " << seed;
         // The score boxes as the record books them, and no error box at all.
         EXPECT_EQ(dlg.messages, result.expectedMessages) << "deal set of seed " << seed;
@@ -62,17 +67,20 @@ TEST_P(Soak, EveryDealEndsAndIsScoredAsRecorded) {
         deals += result.deals;
         voided += result.voided;
         declared += result.engineDeclared;
+        springs += result.springs;
         // Qt sets up its child-process watch once, with the first engine; after that nothing may grow.
         if (match == 0)
             filesAfterFirstMatch = OpenFileDescriptors();
     }
     EXPECT_EQ(OpenFileDescriptors(), filesAfterFirstMatch);
-    // Most deals are played out, and the engine declares in some of them.
+    // Most deals are played out; the engine declares in some, and some score a spring.
     EXPECT_LT(voided, deals / 4);
     EXPECT_GT(declared, 0);
+    EXPECT_GT(springs, 0);
     RecordProperty("deals", deals);
     RecordProperty("voided", voided);
     RecordProperty("engine_declared", declared);
+    RecordProperty("springs", springs);
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineSeat, Soak, ::testing::Values(0, 1, 2), SeatName);
