@@ -1,4 +1,4 @@
-// The sample engine's bids and plays. Candidate plays are built from the hand type by type, each one
+// The sample engine's bids and plays. Candidate plays are built from the hand, type by type, each one
 // checked with the card rules before it is considered, so whatever is chosen is a play the console
 // accepts; the choice among them follows a few plain rules of thumb.
 #include "tools/sample-engine/strategy.h"
