@@ -15,9 +15,7 @@ namespace {
 
 constexpr int kMatches = 60; // nine deals each
 
-double Milliseconds(SoakClock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+double Milliseconds(SoakClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_SoakMatches(benchmark::State& state) {
     CSoakDlg dlg;

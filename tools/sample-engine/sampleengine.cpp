@@ -11,9 +11,7 @@ constexpr char kAck[] = "OK\n";
 constexpr int kDealtCards = 17;
 constexpr int kLeftoverCards = 3;
 
-bool StartsWith(const std::string& line, const char* prefix) {
-    return line.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 // The seat of a letter A, B or C at `at`; -1 for anything else.
 int SeatAt(const std::string& line, std::size_t at) {
@@ -22,9 +20,7 @@ int SeatAt(const std::string& line, std::size_t at) {
     return line[at] - 'A';
 }
 
-char SeatLetter(int seat) {
-    return static_cast<char>('A' + seat);
-}
+char SeatLetter(int seat) { return static_cast<char>('A' + seat); }
 
 // The codes joined by commas into a row of at most 20 cards, -1 after them; anything that is not a card
 // code is left out.
@@ -47,9 +43,7 @@ void ParseCodes(const std::string& text, int* row) {
 
 } // namespace
 
-CSampleEngine::CSampleEngine() {
-    std::fill(m_aHand, m_aHand + kRowSlots, kEmpty);
-}
+CSampleEngine::CSampleEngine() { std::fill(m_aHand, m_aHand + kRowSlots, kEmpty); }
 
 bool CSampleEngine::Answer(const std::string& line, std::string& reply) {
     reply = kAck;

@@ -142,9 +142,7 @@ constexpr CShape kShapes[] = {
     {kBomb, 4, kTwoRank, 1, 0},
 };
 
-bool IsRun(const CShape& shape) {
-    return shape.nMinLength > 1;
-}
+bool IsRun(const CShape& shape) { return shape.nMinLength > 1; }
 
 // Visits every candidate of one shape; `length` 0 means every length the hand allows.
 template <class Visit>
@@ -169,11 +167,6 @@ int LengthOf(const CShape& shape, int count) {
 void CopyRow(const int* from, int* to) {
     for (int i = 0; i < kRowSlots; ++i)
         to[i] = from[i];
-}
-
-void ClearRow(int* row) {
-    for (int i = 0; i < kRowSlots; ++i)
-        row[i] = kEmpty;
 }
 
 bool HoldsRank(const CCandidate& c, int rank) {
