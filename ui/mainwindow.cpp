@@ -110,6 +110,8 @@ void CKarvelonDlg::CreateControls() {
             control = button;
         } else if (t.kind == kList) {
             m_listLog = new QListWidget(table);
+            // Every entry is one row, so a long log scrolls without measuring each entry.
+            m_listLog->setUniformItemSizes(true);
             control = m_listLog;
         } else {
             // Red glyphs straight on the table, nothing behind them; clicks go through to the table.
