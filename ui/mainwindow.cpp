@@ -112,6 +112,7 @@ void CKarvelonDlg::CreateControls() {
             m_listLog = new QListWidget(table);
             // Every entry is one row, so a long log scrolls without measuring each entry.
             m_listLog->setUniformItemSizes(true);
+            m_listLog->setLayoutMode(QListView::Batched);
             control = m_listLog;
         } else {
             // Red glyphs straight on the table, nothing behind them; clicks go through to the table.
