@@ -181,6 +181,6 @@ bool CKarvelonDlg::ParsePlayReply(const char* text, int* row) {
         field = comma + 1;
     }
     if (row[0] == kEmpty)
-        std::fill(row, row + kRowSlots, kEmpty);
+        ClearRow(row);
     return true;
 }

@@ -10,9 +10,10 @@ CKarvelonDlg::CKarvelonDlg(QWidget* parent) : QDialog(parent) {
     for (auto& deal : m_aDeals)
         for (int& code : deal)
             code = kEmpty;
-    for (int s = 0; s < kSeats; ++s)
-        for (int i = 0; i < kRowSlots; ++i)
-            m_aHand[s][i] = m_aPlay[s][i] = kEmpty;
+    for (int s = 0; s < kSeats; ++s) {
+        ClearRow(m_aHand[s]);
+        ClearRow(m_aPlay[s]);
+    }
     CreateControls();
 }
 
