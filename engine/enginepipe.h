@@ -49,9 +49,12 @@ public:
     // True while the engine process runs.
     bool IsRunning() const;
 
-    // The game log: every line in the list and in Gamelog.log.
+    // The game log: every line in the list and in the log file.
     void MirrorLine(const char* text);
     int LogLine(const char* text);
+    // The file every line is appended to, Gamelog.log in the working directory unless set; an empty path
+    // keeps no file.
+    void SetLogFile(const QString& path);
 
 private:
     void SendExit();
@@ -60,6 +63,7 @@ private:
 
     QProcess m_process;
     CLinkOwner* m_pOwner;
+    QByteArray m_logFileName = "Gamelog.log";
     bool m_bTerminated = false;  // ended on purpose: nobody reads its input any more
     bool m_bInputBroken = false; // a write failed: the engine's input is gone
 };

@@ -1,13 +1,9 @@
 // The game log: every line to or from the engine, in the log list and appended to Gamelog.log.
 #include "engine/enginepipe.h"
 
+#include <QFile>
+
 #include <cstdio>
-
-namespace {
-
-constexpr char kLogFileName[] = "Gamelog.log";
-
-} // namespace
 
 void CEnginePipe::MirrorLine(const char* text) {
     if (m_pOwner)
@@ -18,7 +14,9 @@ void CEnginePipe::MirrorLine(const char* text) {
 // The file is opened for each line and closed right after, so every line is in it at once and other
 // programs may read it at any time. A file that cannot be written stops nothing.
 int CEnginePipe::LogLine(const char* text) {
-    std::FILE* logFile = std::fopen(kLogFileName, "a");
+    if (m_logFileName.isEmpty())
+        return 0;
+    std::FILE* logFile = std::fopen(m_logFileName.constData(), "a");
     if (logFile == nullptr)
         return 0;
     std::fputs(text, logFile);
@@ -26,3 +24,5 @@ int CEnginePipe::LogLine(const char* text) {
     std::fclose(logFile);
     return 1;
 }
+
+void CEnginePipe::SetLogFile(const QString& path) { m_logFileName = QFile::encodeName(path); }

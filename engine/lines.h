@@ -1,4 +1,5 @@
-// The lines of the engine protocol, byte for byte.
+// The lines of the engine protocol, byte for byte: their formats, the builders of the lines the referee
+// sends and the readers of the engine's replies. Shared by the console and the unattended table.
 #pragma once
 
 inline constexpr char kLineHandshake[] = "KARVELONVER 1.0\n";
@@ -22,3 +23,34 @@ inline constexpr int kBidDigitAt = 5;
 inline constexpr int kPlayCodesAt = 6;
 inline constexpr int kBidReplyBytes = 10;
 inline constexpr int kPlayReplyBytes = 128;
+
+// Buffer sizes of the lines the referee builds.
+inline constexpr int kLeftoverLineBytes = 20;
+inline constexpr int kInfoLineBytes = 80; // room for six 32-bit values, so no INFO line is ever cut
+inline constexpr int kPlayLineBytes = 150;
+inline constexpr int kDealLineBytes = 150;
+inline constexpr int kBidLineBytes = 10;
+inline constexpr int kPassLineBytes = 10;
+
+// The letter of a seat in engine lines: A West, B South, C East.
+inline char SeatLetter(int seat) { return static_cast<char>('A' + seat); }
+
+// Each builder clears `line` (of `size` bytes) and formats its line into it.
+void FormatInfoLine(char* line, int size, int round, int totalRounds, int game, int totalGames, int advance,
+                    int topScore);
+// The first 17 slots of a hand row.
+void FormatDealLine(char* line, int size, const int* cards, int seat);
+// The first `count` slots of a play row; no cards make "PLAY X-1\n".
+void FormatPlayLine(char* line, int size, const int* cards, int count, int seat);
+void FormatLeftoverLine(char* line, int size, int seat, const int* cards);
+void FormatBidLine(char* line, int size, int seat, int bid);
+// `line` holds at least kPassLineBytes.
+void FormatPassLine(int seat, char* line);
+
+// A play reply into a 21-slot row: the fields from index 6 on, split at ",", each a signed decimal number
+// (white space skipped, no digits give 0), at most 21 stored, slots after the last value kept; a first
+// value of -1 makes the whole row a pass. False when either argument is null.
+bool ParsePlayReply(const char* text, int* row);
+// A bid reply in a zero-filled buffer of at least kBidReplyBytes: the byte at index 5 minus "0";
+// anything outside 0..3 is no bid.
+int ParseBidReply(const char* text);

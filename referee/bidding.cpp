@@ -7,10 +7,31 @@
 namespace {
 
 constexpr int kBidButtons = 12;
-constexpr int kBidsPerAuction = 3;
-constexpr int kTopBid = 3;
 
 } // namespace
+
+CAuction CKarvelonDlg::AuctionState() const {
+    CAuction auction;
+    auction.m_nBids = m_nBids;
+    auction.m_nZeroBids = m_nZeroBids;
+    auction.m_nHighBid = m_nHighBid;
+    auction.m_nDeclarer = m_nDeclarer;
+    return auction;
+}
+
+void CKarvelonDlg::SetAuctionState(const CAuction& auction) {
+    m_nBids = auction.m_nBids;
+    m_nZeroBids = static_cast<std::uint16_t>(auction.m_nZeroBids);
+    m_nHighBid = auction.m_nHighBid;
+    m_nDeclarer = auction.m_nDeclarer;
+}
+
+BidOutcome CKarvelonDlg::CountAuctionBid(int bid, int seat) {
+    CAuction auction = AuctionState();
+    const BidOutcome outcome = CountBid(bid, seat, auction);
+    SetAuctionState(auction);
+    return outcome;
+}
 
 void CKarvelonDlg::OnBidButton(int id) {
     if (m_pEngine == nullptr)
@@ -22,21 +43,19 @@ void CKarvelonDlg::OnBidButton(int id) {
     const int bid = (id - IDC_BID_FIRST) % 4;
     FormatBidLine(seat, bid);
     TellEngine(m_szBid);
-    ++m_nBids;
 
+    const BidOutcome outcome = CountAuctionBid(bid, seat);
     if (bid == kTopBid) {
-        RecordBid(kTopBid, seat);
         HandOver(true);
         DrawTable();
         return;
     }
-    if (bid == 0 && ++m_nZeroBids == kBidsPerAuction) {
+    if (outcome == kAuctionVoid) {
         ShowMessage(kTextAllBidZero);
         OnNextDeal();
         return;
     }
-    RecordBid(bid, seat);
-    if (m_nBids >= kBidsPerAuction) {
+    if (outcome == kAuctionWon) {
         HandOver(true);
         if (m_nDeclarer == m_nEngineSeat)
             EngineOpeningLead(kLeadAfterRemoteBid);
@@ -51,12 +70,10 @@ void CKarvelonDlg::OnBidButton(int id) {
         EngineBidTurnAfterBid();
 }
 
-// Only a strictly higher bid takes the lead: on equal bids the earlier bidder keeps it.
 void CKarvelonDlg::RecordBid(int bid, int seat) {
-    if (bid > m_nHighBid) {
-        m_nHighBid = bid;
-        m_nDeclarer = seat;
-    }
+    CAuction auction = AuctionState();
+    ::RecordBid(bid, seat, auction);
+    SetAuctionState(auction);
 }
 
 void CKarvelonDlg::GiveLeftover(int seat) {
@@ -77,6 +94,7 @@ void CKarvelonDlg::EngineBidTurnAtDealStart() {
         EngineOpeningLead(kLeadAfterOwnThreeAtStart);
         return;
     } else {
+        // A first bid of 0 is counted but not recorded: the highest bid stays none.
         ++m_nBids;
         if (bid == 0)
             ++m_nZeroBids;
@@ -91,24 +109,23 @@ void CKarvelonDlg::EngineBidTurnAtDealStart() {
 // engine's seat, so no bid button is offered; the operator goes on through the menu.
 void CKarvelonDlg::EngineBidTurnAfterBid() {
     const int bid = AskEngineBid();
-    ++m_nBids;
     if (bid < 0 || bid > kTopBid) {
+        ++m_nBids;
         ShowMessage(kTextBadEngineBid);
         return;
     }
+    const BidOutcome outcome = CountAuctionBid(bid, m_nEngineSeat);
     if (bid == kTopBid) {
-        RecordBid(kTopBid, m_nEngineSeat);
         HandOver(false);
         EngineOpeningLead(kLeadAfterOwnThree);
         return;
     }
-    if (bid == 0 && ++m_nZeroBids == kBidsPerAuction) {
+    if (outcome == kAuctionVoid) {
         ShowMessage(kTextAllBidZero);
         OnNextDeal();
         return;
     }
-    RecordBid(bid, m_nEngineSeat);
-    if (m_nBids >= kBidsPerAuction) {
+    if (outcome == kAuctionWon) {
         HandOver(true);
         if (m_nDeclarer == m_nEngineSeat)
             EngineOpeningLead(kLeadAfterOwnBid);

@@ -27,8 +27,8 @@ void CKarvelonDlg::StartDeal() {
     m_nHighBid = -1;
     m_nBombs = 0;
     m_nRockets = 0;
-    m_nDeclarerSpring = 2;
-    m_nDefenderSpring = 1;
+    m_nDeclarerSpring = kDeclarerSpringStart;
+    m_nDefenderSpring = kDefenderSpringStart;
     m_nBids = 0;
     m_nZeroBids = 0;
     ClearPicks();
@@ -63,8 +63,7 @@ void CKarvelonDlg::StartDeal() {
     DrawTable();
     Pause(kFirstDrawPauseMs);
 
-    // West bids first in deals 1, 4, 7, South in 2, 5, 8, East in 3, 6, 9.
-    m_nTurn = m_nBidder = (m_nGame - 1) % kSeats;
+    m_nTurn = m_nBidder = FirstBidder(m_nGame);
     // A deal dropped in its auction may have left another seat's bid buttons on show.
     for (int id = IDC_BID_FIRST; id < IDC_PLAY_FIRST; ++id)
         ShowControl(id, false);

@@ -1,13 +1,15 @@
 // The main window of the referee console and the whole state of a match.
 //
 // CKarvelonDlg is one class holding the match as plain members; every handler of every subsystem is a
-// member function working on them directly. The member functions are defined in the folder of the
-// subsystem that owns them: rules/ (validation), referee/ (deal, auction, play, scoring), engine/
-// (protocol), deals/ (generation and setup), ui/ (window, table, seat controls).
+// member function working on them directly. A member that applies a rule of the game is a thin call into
+// the library that owns the rule (rules/, engine/, deals/), which the unattended table shares. The members
+// are defined under referee/ (state, deal, auction, play, scoring, validation, protocol, setup) and ui/
+// (window, table, seat controls), a file per portion of the class.
 #pragma once
 
 #include "engine/enginepipe.h"
-#include "rules/rules.h"
+#include "engine/lines.h"
+#include "rules/dealrules.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -17,13 +19,6 @@
 #include <cstdint>
 
 class QListWidget;
-
-inline constexpr int kSeats = 3; // 0 West (left), 1 South (bottom), 2 East (right)
-
-// Seats follow each other 0 -> 1 -> 2 -> 0, in the auction and in the play.
-inline int NextSeat(int seat) { return (seat + 1) % kSeats; }
-// The letter of a seat in engine lines: A West, B South, C East.
-inline char SeatLetter(int seat) { return static_cast<char>('A' + seat); }
 
 // Control ids of the main window; a seat's controls follow from the first id of their kind.
 enum ControlId : int {
@@ -79,11 +74,11 @@ public:
     int m_nDeclarer = -1;          // highest bidder so far, then the declarer; -1 while there is none
     int m_nHighBid = -1;           // highest bid so far, then the deal's bid ("叫牌分数"); -1: none
     CEnginePipe* m_pEngine = nullptr; // the running engine and its pipes, owned; null when none runs
-    char m_szLeftover[20] = {};       // the outgoing engine lines are built in these buffers
-    char m_szInfo[80] = {};           // room for six 32-bit values, so no INFO line is ever cut
-    char m_szPlay[150] = {};
-    char m_szDeal[150] = {};
-    char m_szBid[10] = {};
+    char m_szLeftover[kLeftoverLineBytes] = {}; // the outgoing engine lines are built in these buffers
+    char m_szInfo[kInfoLineBytes] = {};
+    char m_szPlay[kPlayLineBytes] = {};
+    char m_szDeal[kDealLineBytes] = {};
+    char m_szBid[kBidLineBytes] = {};
     int m_nEngineSeat = 1;                 // seat played by the engine (options "方位")
     int m_nTopScore = 3150;                // options "最高分", only reported to the engine
     int m_nAdvance = 9;                    // options "晋级", only reported to the engine
@@ -120,7 +115,7 @@ public:
     void AddLogEntry(const char* text) override;
     void KeepPainting() override;
 
-    // ---- Engine protocol (engine/protocol.cpp) --------------------------------------------------
+    // ---- Engine protocol (referee/protocol.cpp) --------------------------------------------------
     void FormatInfoLine();
     void FormatDealLine(const int* cards, int seat);
     void FormatPlayLine(const int* cards, int count, int seat);
@@ -133,7 +128,7 @@ public:
     int AskEnginePlay();
     static bool ParsePlayReply(const char* text, int* row);
 
-    // ---- Deal sets and match setup (deals/generate.cpp, deals/setup.cpp) -------------------------
+    // ---- Deal sets and match setup (referee/generate.cpp, referee/setup.cpp) -------------------------
     void OnGenerateDeals();
     void OnTrainingMode();
     void OnCompetitionMode();
@@ -141,9 +136,12 @@ public:
     bool TakeOverOptions(const CMatchOptions& options);
     void StartEngine(const QString& enginePath);
 
-    // ---- Card rules (rules/validate.cpp) --------------------------------------------------------
+    // ---- Validation of the engine's plays (referee/validate.cpp) --------------------------------
     int ValidateEnginePlay(int openingFlag);
     void RemoveEnginePlay();
+    // The play to beat and the counters a play changes, as the rules see them.
+    CPlayToBeat PlayState() const;
+    void SetPlayState(const CPlayToBeat& state);
 
     // ---- Deal start and next deal (referee/deal.cpp) ----------------------------------------------
     void OnStartDeal();
@@ -155,6 +153,11 @@ public:
     // ---- Bidding (referee/bidding.cpp) -----------------------------------------------------------
     void OnBidButton(int id);
     void RecordBid(int bid, int seat);
+    // Counts a valid bid of `seat` into the auction members.
+    BidOutcome CountAuctionBid(int bid, int seat);
+    // The auction members as the rules see them.
+    CAuction AuctionState() const;
+    void SetAuctionState(const CAuction& auction);
     void GiveLeftover(int seat);
     // The engine's bid at the deal start (it bids first) and after a remote seat's bid.
     void EngineBidTurnAtDealStart();

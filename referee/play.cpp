@@ -6,22 +6,19 @@
 #include <cstring>
 
 void CKarvelonDlg::RecordPlayToBeat(const int* play) {
-    m_nLastCount = CountCards(play);
-    m_nLastType = ClassifyHand(play);
-    m_nLastKey = KeyRank(play);
-    m_nPassCount = 0;
+    CPlayToBeat state = PlayState();
+    ::RecordPlayToBeat(play, state);
+    SetPlayState(state);
 }
 
 void CKarvelonDlg::ResetPlayToBeat() {
-    m_nLastType = -1;
-    m_nLastCount = 0;
-    m_nLastKey = -1;
+    CPlayToBeat state = PlayState();
+    ::ResetPlayToBeat(state);
+    SetPlayState(state);
 }
 
 void CKarvelonDlg::LowerSpring(int seat) {
-    int& spring = seat == m_nDeclarer ? m_nDeclarerSpring : m_nDefenderSpring;
-    if (spring > 0)
-        --spring;
+    ::LowerSpring(seat, m_nDeclarer, m_nDeclarerSpring, m_nDefenderSpring);
 }
 
 void CKarvelonDlg::ShowValidationError(int code) {
@@ -85,13 +82,13 @@ void CKarvelonDlg::OnPassButton(int id) {
         InvalidateTable();
     }
     // Two passes in a row give the last player a free lead; a third means that player passed.
-    ++m_nPassCount;
-    if (m_nPassCount == 2)
-        ResetPlayToBeat();
-    else if (m_nPassCount == 3)
+    CPlayToBeat state = PlayState();
+    const int passes = CountPass(state);
+    SetPlayState(state);
+    if (passes == 3)
         ShowMessage(kTextPassError);
     ClearRow(m_aPlay[seat]);
-    char line[10];
+    char line[kPassLineBytes];
     FormatPassLine(seat, line);
     TellEngine(line);
     m_nTurn = NextSeat(m_nTurn);

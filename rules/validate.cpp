@@ -1,16 +1,8 @@
-// Engine play validation: the engine's play against the rules, its hand and the play to beat.
-#include "referee/karvelondlg.h"
+// The validation of a play against the rules, the hand and the play to beat, and the bookkeeping of the
+// play to beat.
+#include "rules/dealrules.h"
 
 namespace {
-
-// Validation codes.
-constexpr int kAccepted = 0;
-constexpr int kNotAPlay = 1;
-constexpr int kNotInHand = 2;
-constexpr int kWrongType = 3;
-constexpr int kWrongCount = 4;
-constexpr int kTooLow = 5;
-constexpr int kBadPass = 6;
 
 // Every card of the play is in the hand, each copy of a repeated code needing its own card: a pair made
 // of one card is not in the hand.
@@ -31,61 +23,54 @@ bool HandHoldsPlay(const int* hand, const int* play) {
 
 } // namespace
 
-int CKarvelonDlg::ValidateEnginePlay(int openingFlag) {
-    const int* play = m_aPlay[m_nEngineSeat];
-    const int* hand = m_aHand[m_nEngineSeat];
+int ValidatePlay(const int* play, const int* hand, int openingFlag, CPlayToBeat& state) {
     const bool pass = play[0] < 0;
-
     const int type = ClassifyHand(play);
     if (type < 0)
-        return kNotAPlay;
+        return kPlayNotAHand;
     if (!pass && !HandHoldsPlay(hand, play))
-        return kNotInHand;
+        return kPlayNotInHand;
     // Nothing but a pass follows a rocket, not even a bomb.
-    if (m_nLastType == kRocket && type != kPass)
-        return kTooLow;
+    if (state.m_nLastType == kRocket && type != kPass)
+        return kPlayTooLow;
     if (type == kRocket) {
-        m_nRockets = 1;
-        return kAccepted;
+        state.m_nRockets = 1;
+        return kPlayAccepted;
     }
     // A bomb beats anything but a rocket and a bomb of equal or higher rank, whatever its card count.
     if (type == kBomb) {
-        if (m_nLastType == kBomb && m_nLastKey >= KeyRank(play))
-            return kTooLow;
-        ++m_nBombs;
-        return kAccepted;
+        if (state.m_nLastType == kBomb && state.m_nLastKey >= KeyRank(play))
+            return kPlayTooLow;
+        ++state.m_nBombs;
+        return kPlayAccepted;
     }
     // The opening lead is free, but must not be a pass.
     if (openingFlag == 0) {
         if (pass) {
-            ++m_nPassCount;
-            return kBadPass;
+            ++state.m_nPassCount;
+            return kPlayBadPass;
         }
-        return kAccepted;
+        return kPlayAccepted;
     }
     if (pass) {
-        ++m_nPassCount;
-        if (m_nPassCount == 3)
-            return kBadPass;
-        if (m_nPassCount == 2)
-            ResetPlayToBeat();
-        return kAccepted;
+        ++state.m_nPassCount;
+        if (state.m_nPassCount == 3)
+            return kPlayBadPass;
+        if (state.m_nPassCount == 2)
+            ResetPlayToBeat(state);
+        return kPlayAccepted;
     }
-    // Both other seats passed after the engine's last play: it leads freely.
-    if (m_nPassCount == 2)
-        return kAccepted;
-    if (type != m_nLastType)
-        return kWrongType;
-    if (CountCards(play) != m_nLastCount)
-        return kWrongCount;
-    return m_nLastKey >= KeyRank(play) ? kTooLow : kAccepted;
+    // Both other seats passed after this seat's last play: it leads freely.
+    if (state.m_nPassCount == 2)
+        return kPlayAccepted;
+    if (type != state.m_nLastType)
+        return kPlayWrongType;
+    if (CountCards(play) != state.m_nLastCount)
+        return kPlayWrongCount;
+    return state.m_nLastKey >= KeyRank(play) ? kPlayTooLow : kPlayAccepted;
 }
 
-// Removes the played cards one by one and stops at the terminator or at the first card the hand does
-// not hold; a repeated code is removed once.
-void CKarvelonDlg::RemoveEnginePlay() {
-    const int* play = m_aPlay[m_nEngineSeat];
-    int* hand = m_aHand[m_nEngineSeat];
+void RemovePlayedCards(const int* play, int* hand) {
     for (int i = 0; i < kRowSlots; ++i) {
         int j = 0;
         while (j < kRowSlots && !(hand[j] == play[i] && hand[j] != kEmpty))
@@ -94,4 +79,24 @@ void CKarvelonDlg::RemoveEnginePlay() {
             return;
         hand[j] = kEmpty;
     }
+}
+
+void RecordPlayToBeat(const int* play, CPlayToBeat& state) {
+    state.m_nLastCount = CountCards(play);
+    state.m_nLastType = ClassifyHand(play);
+    state.m_nLastKey = KeyRank(play);
+    state.m_nPassCount = 0;
+}
+
+void ResetPlayToBeat(CPlayToBeat& state) {
+    state.m_nLastType = -1;
+    state.m_nLastCount = 0;
+    state.m_nLastKey = -1;
+}
+
+// Two passes in a row give the last player a free lead; a third means that player passed.
+int CountPass(CPlayToBeat& state) {
+    if (++state.m_nPassCount == 2)
+        ResetPlayToBeat(state);
+    return state.m_nPassCount;
 }

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kPickShift = 10;  // a picked card moves this far toward the middle
@@ -79,6 +81,32 @@ void CTableView::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
 }
 
+void PaintTable(QImage& image, const CTablePicture& picture, const QFont& font) {
+    if (image.size() != QSize(CTableView::kWidth, CTableView::kHeight))
+        image = QImage(CTableView::kWidth, CTableView::kHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, Faces().Background()); // its bottom 40 rows fall outside the table
+    for (int i = 0; i < kMaxCards; ++i)
+        for (int s = 0; s < 3; ++s) {
+            DrawCard(painter, picture.aHand[s][i], HandCardPlace(s, i, picture.aPicked[s][i] != 0));
+            DrawCard(painter, picture.aPlay[s][i], PlayCardPlace(s, i));
+        }
+    if (picture.bLeftover)
+        for (int k = 0; k < 3; ++k)
+            DrawCard(painter, picture.aLeftover[k], {kLeftoverX[k], kLeftoverY});
+
+    const Counter counters[] = {{"叫牌分数", 400, 280}, {"选手分数", 520, 280},   {"炸弹数", 400, 330},
+                                {"火箭数", 520, 330},   {"地主被春天", 400, 380}, {"农民被春天", 520, 380}};
+    painter.setPen(Qt::black);
+    painter.setFont(font);
+    for (int k = 0; k < 6; ++k) {
+        const Counter& c = counters[k];
+        painter.drawText(QRect(c.x, c.y, 120, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(c.label));
+        painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop,
+                         QString::number(picture.aCounters[k]));
+    }
+}
+
 void CKarvelonDlg::DrawTable() {
     for (auto& hand : m_aHand)
         SortHandOrder(hand);
@@ -87,33 +115,17 @@ void CKarvelonDlg::DrawTable() {
     m_listLog->setCurrentRow(m_listLog->count() - 1);
     m_listLog->scrollToBottom();
 
-    const QImage& background = Faces().Background();
-    if (m_imgTable.size() != QSize(CTableView::kWidth, CTableView::kHeight))
-        m_imgTable = QImage(CTableView::kWidth, CTableView::kHeight, QImage::Format_RGB32);
-    QPainter painter(&m_imgTable);
-    painter.drawImage(0, 0, background); // its bottom 40 rows fall outside the table
-    for (int i = 0; i < kMaxCards; ++i)
-        for (int s = 0; s < kSeats; ++s) {
-            DrawCard(painter, m_aHand[s][i], HandCardPlace(s, i, m_aPicked[s][i] != 0));
-            DrawCard(painter, m_aPlay[s][i], PlayCardPlace(s, i));
-        }
+    CTablePicture picture;
+    std::memcpy(picture.aHand, m_aHand, sizeof picture.aHand);
+    std::memcpy(picture.aPlay, m_aPlay, sizeof picture.aPlay);
+    std::memcpy(picture.aPicked, m_aPicked, sizeof picture.aPicked);
     // In the play phase the leftover cards stay on show as dealt, even after they are played.
-    if (m_bPlayPhase == 1 && m_nGame >= 1 && m_nGame <= kDealsPerSet)
-        for (int k = 0; k < 3; ++k)
-            DrawCard(painter, m_aDeals[m_nGame - 1][kLeftoverFirst + k], {kLeftoverX[k], kLeftoverY});
-
-    const Counter counters[] = {{"叫牌分数", 400, 280}, {"选手分数", 520, 280},   {"炸弹数", 400, 330},
-                                {"火箭数", 520, 330},   {"地主被春天", 400, 380}, {"农民被春天", 520, 380}};
-    const int values[] = {m_nHighBid, m_nScore, m_nBombs, m_nRockets, m_nDeclarerSpring, m_nDefenderSpring};
-    painter.setPen(Qt::black);
-    painter.setFont(font());
-    for (int k = 0; k < 6; ++k) {
-        const Counter& c = counters[k];
-        painter.drawText(QRect(c.x, c.y, 120, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(c.label));
-        painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop,
-                         QString::number(values[k]));
-    }
-    painter.end();
+    picture.bLeftover = m_bPlayPhase == 1 && m_nGame >= 1 && m_nGame <= kDealsPerSet;
+    if (picture.bLeftover)
+        std::memcpy(picture.aLeftover, &m_aDeals[m_nGame - 1][kLeftoverFirst], sizeof picture.aLeftover);
+    const int counters[] = {m_nHighBid, m_nScore, m_nBombs, m_nRockets, m_nDeclarerSpring, m_nDefenderSpring};
+    std::memcpy(picture.aCounters, counters, sizeof picture.aCounters);
+    PaintTable(m_imgTable, picture, font());
     InvalidateTable();
 }
 

@@ -1,0 +1,120 @@
+// The engine protocol as the console speaks it: the lines built in the console's buffers, the
+// informational exchange, and the ask loop with its countdown and timeout prompt.
+#include "engine/lines.h"
+#include "referee/karvelondlg.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kCountdownStart = 150;      // tenths of a second an engine has for a bid or a play
+constexpr int kCountdownAfterCancel = 15; // what 取消 in the timeout prompt gives it more
+constexpr int kPollMs = 100;              // the countdown's step
+constexpr int kWaitSliceMs = 20;          // painting goes on between slices of a wait
+
+void CountdownText(int countdown, char* text, int size) { std::snprintf(text, size, "%d", countdown / 10); }
+
+} // namespace
+
+void CKarvelonDlg::FormatInfoLine() {
+    ::FormatInfoLine(m_szInfo, sizeof m_szInfo, m_nRound, m_nTotalRounds, m_nGame, m_nTotalGames, m_nAdvance,
+                     m_nTopScore);
+}
+
+void CKarvelonDlg::FormatDealLine(const int* cards, int seat) {
+    ::FormatDealLine(m_szDeal, sizeof m_szDeal, cards, seat);
+}
+
+void CKarvelonDlg::FormatPlayLine(const int* cards, int count, int seat) {
+    ::FormatPlayLine(m_szPlay, sizeof m_szPlay, cards, count, seat);
+}
+
+void CKarvelonDlg::FormatLeftoverLine(int seat, const int* cards) {
+    ::FormatLeftoverLine(m_szLeftover, sizeof m_szLeftover, seat, cards);
+}
+
+void CKarvelonDlg::FormatBidLine(int seat, int bid) { ::FormatBidLine(m_szBid, sizeof m_szBid, seat, bid); }
+
+void CKarvelonDlg::FormatPassLine(int seat, char* line) { ::FormatPassLine(seat, line); }
+
+void CKarvelonDlg::TellEngine(const char* line) {
+    if (m_pEngine == nullptr)
+        return;
+    m_pEngine->Send(line);
+    m_pEngine->Receive(nullptr, 0);
+}
+
+int CKarvelonDlg::AskEngineBid() {
+    char reply[kBidReplyBytes + 1];
+    AskEngine(kLineBidWhat, reply, kBidReplyBytes, false);
+    // After the operator gave up on the engine the reply is empty, and so no bid.
+    return ParseBidReply(reply);
+}
+
+int CKarvelonDlg::AskEnginePlay() {
+    char reply[kPlayReplyBytes + 1];
+    const int engineSeat = m_nEngineSeat;
+    const int taken = AskEngine(kLinePlayWhat, reply, kPlayReplyBytes, true);
+    // Without a reply the engine's play row stays as the caller cleared it.
+    if (taken)
+        ::ParsePlayReply(reply, m_aPlay[engineSeat]);
+    return taken;
+}
+
+int CKarvelonDlg::AskEngine(const char* question, char* reply, int size, bool endEngineOnGiveUp) {
+    std::memset(reply, 0, size + 1);
+    if (m_pEngine == nullptr)
+        return 0;
+    char text[16];
+    m_nCountdown = kCountdownStart;
+    CountdownText(m_nCountdown, text, sizeof text);
+    SetControlText(IDC_COUNTDOWN, text);
+    ShowControl(IDC_COUNTDOWN, true);
+    m_pEngine->Send(question);
+
+    int taken = 1;
+    while (!m_pEngine->Receive(reply, size)) {
+        WaitForEngine(kPollMs);
+        --m_nCountdown;
+        CountdownText(m_nCountdown, text, sizeof text);
+        SetControlText(IDC_COUNTDOWN, text);
+        SetControlText(IDC_COUNTDOWN, "  ");
+        SetControlText(IDC_COUNTDOWN, text);
+        if (m_nCountdown != -1)
+            continue;
+        m_nCountdown = kCountdownAfterCancel;
+        if (RunTipDialog() == IDOK) {
+            // The engine is given up and a new match is set up.
+            if (endEngineOnGiveUp)
+                m_pEngine->Terminate();
+            OnTrainingMode();
+            taken = 0;
+            break;
+        }
+    }
+    ShowControl(IDC_COUNTDOWN, false);
+    return taken;
+}
+
+void CKarvelonDlg::WaitForEngine(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 left = ms; left > 0; left = ms - timer.elapsed()) {
+        const int slice = static_cast<int>(std::min<qint64>(left, kWaitSliceMs));
+        if (m_pEngine != nullptr && m_pEngine->WaitForOutput(slice))
+            return;
+        // An engine that has ended answers nothing; the countdown still takes its time.
+        if (m_pEngine == nullptr || !m_pEngine->IsRunning())
+            QThread::msleep(static_cast<unsigned long>(slice));
+        KeepPainting();
+    }
+}
+
+int CKarvelonDlg::AckTimeoutMs() { return kAckTimeoutMs; }
+
+bool CKarvelonDlg::ParsePlayReply(const char* text, int* row) { return ::ParsePlayReply(text, row); }
