@@ -110,6 +110,10 @@ void CEnginePipe::Terminate() {
 
 bool CEnginePipe::IsRunning() const { return m_process.state() == QProcess::Running; }
 
+bool CEnginePipe::OutputEnded() const {
+    return m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0;
+}
+
 void CEnginePipe::SendExit() {
     MirrorLine(kLineExit);
     // An engine ended on purpose has no reader left; that is no failure to report.

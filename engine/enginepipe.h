@@ -48,6 +48,9 @@ public:
     void Terminate();
     // True while the engine process runs.
     bool IsRunning() const;
+    // True once nothing more can come from the engine: its output has ended and everything it wrote
+    // has been taken.
+    bool OutputEnded() const;
 
     // The game log: every line in the list and in the log file.
     void MirrorLine(const char* text);

@@ -1,0 +1,40 @@
+// The drawn table, shared by every window that shows one: where each card lies, and the composition of
+// the whole table from what it shows.
+#pragma once
+
+#include "rules/rules.h"
+
+class CCardFaces;
+class QFont;
+class QImage;
+
+// The card faces, background and icon, drawn once on first use.
+const CCardFaces& Faces();
+
+inline constexpr int kTableWidth = 1024;
+inline constexpr int kTableHeight = 728;
+
+// Where a card of the table lies: the top-left corner of slot `slot` of a seat's hand or play, with the
+// hand's card moved 10 pixels toward the middle when picked. Drawing and clicking both go by it.
+struct CCardPlace {
+    int x;
+    int y;
+};
+CCardPlace HandCardPlace(int seat, int slot, bool picked);
+CCardPlace PlayCardPlace(int seat, int slot);
+
+// Everything the drawn table shows. The console's window fills it from the match state; a viewer of
+// recorded games fills it from a record. Empty slots are -1.
+struct CTablePicture {
+    int aHand[3][kRowSlots];
+    int aPlay[3][kRowSlots];
+    int aPicked[3][kMaxCards] = {};
+    bool bLeftover = false; // the leftover cards are on show (the play phase)
+    int aLeftover[3] = {-1, -1, -1};
+    // 叫牌分数, 选手分数, 炸弹数, 火箭数, 地主被春天, 农民被春天
+    int aCounters[6] = {};
+};
+
+// Composes the whole 1024 x 728 table into `image`: the background, the hands (a picked card moved toward
+// the middle), the plays, the leftover cards and the six counters in `font`.
+void PaintTable(QImage& image, const CTablePicture& picture, const QFont& font);
