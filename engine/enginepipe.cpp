@@ -1,10 +1,12 @@
-// The engine child process and its two pipes, on QProcess: the console never calls the operating
-// system itself, and the engine inherits nothing but its own ends of the pipes.
+// The engine child process and its two pipes. The pipes are read only when the console asks for a reply,
+// never ahead, so an engine that writes without pause waits on its full pipe instead of filling the
+// console's memory.
 #include "engine/enginepipe.h"
 #include "engine/lines.h"
 #include "engine/messages.h"
 
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -22,20 +24,14 @@ CEnginePipe::CEnginePipe(const QString& enginePath, CLinkOwner* owner) : m_pOwne
 
 CEnginePipe::~CEnginePipe() {
     SendExit();
-    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(kExitGraceMs))
-        Terminate();
+    m_child.EndInBackground(kExitGraceMs);
 }
 
 int CEnginePipe::StartProcess(const QString& enginePath) {
-    // Stderr goes where the console's own goes and is never read.
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A relative path names a file in the working directory; the program search path is not used.
-    m_process.setProgram(QFileInfo(enginePath).absoluteFilePath());
-    m_process.setArguments({});
-    m_process.start(QIODevice::ReadWrite);
-    if (m_process.waitForStarted())
+    const CChildProcess::StartResult result = m_child.Start(QFile::encodeName(enginePath).toStdString());
+    if (result == CChildProcess::kStarted)
         return 1;
-    if (m_process.errorString().contains(QLatin1String("pipe"), Qt::CaseInsensitive))
+    if (result == CChildProcess::kNoPipes)
         Report(kTextPipeFailed);
     Report(kTextStartFailed);
     return 0;
@@ -50,69 +46,62 @@ int CEnginePipe::Send(const char* text) {
     return 1;
 }
 
-// One write of the whole line. A dead engine makes it fail (no signal kills the console); after one
-// failure the engine's input counts as closed, so later lines fail at once instead of waiting.
+// One write of the whole line. After one failure the engine's input counts as closed, so later lines
+// fail at once instead of waiting.
 bool CEnginePipe::Write(const char* text) {
-    const qint64 length = static_cast<qint64>(std::strlen(text));
-    if (!m_bInputBroken && m_process.state() == QProcess::Running &&
-        m_process.write(text, length) == length && m_process.waitForBytesWritten(kAckTimeoutMs))
+    if (!m_bInputBroken && m_child.Write(text, static_cast<int>(std::strlen(text)), kAckTimeoutMs))
         return true;
     m_bInputBroken = true;
     return false;
 }
 
 int CEnginePipe::Receive(char* buffer, int size) {
-    if (buffer != nullptr && size > 0) {
-        if (!WaitForOutput(0))
-            return 0;
-        const qint64 n = m_process.read(buffer, size);
-        buffer[std::max<qint64>(n, 0)] = '\0';
-        MirrorLine(buffer);
-        return 1;
-    }
+    if (buffer != nullptr && size > 0)
+        return ReadReply(buffer, size, 0) == kReadOk ? 1 : 0;
     if (buffer != nullptr || size != 0)
         return 0;
 
-    // An engine that has ended fails at once; a silent one after the acknowledgement time.
-    const int timeoutMs = m_pOwner ? m_pOwner->AckTimeoutMs() : kAckTimeoutMs;
-    bool waiting = m_process.bytesAvailable() > 0;
-    for (int waited = 0; !waiting && IsRunning() && waited < timeoutMs; waited += kWaitSliceMs) {
-        waiting = WaitForOutput(std::min(kWaitSliceMs, timeoutMs - waited));
-        if (!waiting && m_pOwner)
-            m_pOwner->KeepPainting();
-    }
-    if (!waiting) {
+    // An engine whose output has ended fails at once; a silent one after the acknowledgement time.
+    char ack[kAckBytes + 1] = {};
+    if (ReadReply(ack, kAckBytes, m_pOwner ? m_pOwner->AckTimeoutMs() : kAckTimeoutMs) != kReadOk) {
         Report(kTextReadFailed);
         return 0;
     }
-    char ack[kAckBytes + 1] = {};
-    m_process.read(ack, kAckBytes);
-    MirrorLine(ack);
     return 1;
 }
 
-bool CEnginePipe::WaitForOutput(int ms) {
-    if (m_process.bytesAvailable() > 0)
-        return true;
-    if (m_process.state() != QProcess::Running)
-        return false;
-    m_process.waitForReadyRead(ms);
-    return m_process.bytesAvailable() > 0;
+CEnginePipe::ReadOutcome CEnginePipe::ReadReply(char* buffer, int size, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int n = m_child.Read(buffer, size);
+        if (n > 0) {
+            buffer[n] = '\0';
+            MirrorLine(buffer);
+            return kReadOk;
+        }
+        if (n < 0)
+            return kReadEnded;
+        const qint64 left = ms - timer.elapsed();
+        if (left <= 0)
+            return kReadTimedOut;
+        if (!m_child.WaitReadable(static_cast<int>(std::min<qint64>(left, kWaitSliceMs))) && m_pOwner)
+            m_pOwner->KeepPainting();
+    }
 }
+
+bool CEnginePipe::WaitForOutput(int ms) { return m_child.WaitReadable(ms); }
 
 void CEnginePipe::Terminate() {
     m_bTerminated = true;
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.kill();
-    m_process.waitForFinished(-1);
+    m_child.Kill();
 }
 
-bool CEnginePipe::IsRunning() const { return m_process.state() == QProcess::Running; }
+bool CEnginePipe::IsRunning() const { return m_child.IsRunning(); }
 
-bool CEnginePipe::OutputEnded() const {
-    return m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0;
-}
+bool CEnginePipe::OutputEnded() const { return m_child.OutputEnded(); }
+
+void CEnginePipe::WaitForEnginesToEnd() { CChildProcess::WaitForBackgroundEnds(); }
 
 void CEnginePipe::SendExit() {
     MirrorLine(kLineExit);
@@ -120,8 +109,8 @@ void CEnginePipe::SendExit() {
     if (!m_bTerminated && !Write(kLineExit))
         Report(kTextWriteFailed);
     // The engine sees the end of its input; nothing more is read from it.
-    m_process.closeWriteChannel();
-    m_process.closeReadChannel(QProcess::StandardOutput);
+    m_child.CloseInput();
+    m_child.CloseOutput();
 }
 
 void CEnginePipe::Report(const char* text) {

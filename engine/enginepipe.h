@@ -2,7 +2,9 @@
 // pipes, and the game log of every line that passes through them.
 #pragma once
 
-#include <QProcess>
+#include "engine/childprocess.h"
+
+#include <QByteArray>
 #include <QString>
 
 // What the link needs of the window that owns it.
@@ -21,12 +23,15 @@ protected:
     ~CLinkOwner() = default;
 };
 
+// One engine and the conversation with it. A link is used by one thread at a time and needs no event
+// loop; links in different threads share nothing but the background that ends released engines.
 class CEnginePipe {
 public:
     // Starts the engine program. Always yields a link; a failed start is reported and leaves a link that
     // writes nothing and reads nothing.
     CEnginePipe(const QString& enginePath, CLinkOwner* owner);
-    // Tells the engine "Exit\n", closes the pipes, gives the engine a moment to end, then ends it.
+    // Tells the engine "Exit\n" and closes the pipes; the engine then has kExitGraceMs to end by itself
+    // before it is ended, in the background, so this returns at once.
     ~CEnginePipe();
 
     CEnginePipe(const CEnginePipe&) = delete;
@@ -40,17 +45,34 @@ public:
     // `buffer` (which holds size + 1 bytes, for the terminating NUL) and mirrors it; 1 taken, 0 nothing
     // waiting. Never waits.
     // Acknowledgement mode (nullptr, 0): waits for the engine's next write, takes at most 20 bytes and
-    // mirrors them; 1 read, 0 failed (the engine ended or stayed silent too long).
+    // mirrors them; 1 read, 0 failed (the engine's output has ended, or it stayed silent too long).
     int Receive(char* buffer, int size);
-    // Waits at most `ms` for the engine to write something; true when something is waiting.
+    // What a read with a time limit found.
+    enum ReadOutcome : int {
+        kReadOk,       // a reply was taken and mirrored
+        kReadEnded,    // the engine's output has ended: nothing will ever come
+        kReadTimedOut, // the engine stayed silent for the whole time
+    };
+    // Waits at most `ms` for the engine's next write and takes at most `size` bytes of it into `buffer`
+    // (which holds size + 1 bytes, for the terminating NUL), mirrored; 0 ms never waits. Shows nothing.
+    ReadOutcome ReadReply(char* buffer, int size, int ms);
+    // Waits at most `ms` for the engine to write something; true when something is waiting. Returns at
+    // once when the engine's output has ended.
     bool WaitForOutput(int ms);
-    // Ends the engine process now and reaps it; the conversation is over.
+    // Ends the engine and every process it started in its group now, and reaps it; the conversation is
+    // over.
     void Terminate();
     // True while the engine process runs.
     bool IsRunning() const;
-    // True once nothing more can come from the engine: its output has ended and everything it wrote
-    // has been taken.
+    // True once nothing more can come from the engine: its output has ended (it exited, closed its
+    // standard output, or never started) and everything it wrote has been taken.
     bool OutputEnded() const;
+    // The engine's process id, also the id of its process group; -1 once it has been ended here or
+    // handed to the background, or when it never started.
+    int ProcessId() const { return m_child.ProcessId(); }
+    // Waits until every engine released so far has ended, by itself within its grace period or ended
+    // after it. Closing the console does this; nothing else has to.
+    static void WaitForEnginesToEnd();
 
     // The game log: every line in the list and in the log file.
     void MirrorLine(const char* text);
@@ -64,7 +86,7 @@ private:
     bool Write(const char* text);
     void Report(const char* text);
 
-    QProcess m_process;
+    CChildProcess m_child;
     CLinkOwner* m_pOwner;
     QByteArray m_logFileName = "Gamelog.log";
     bool m_bTerminated = false;  // ended on purpose: nobody reads its input any more
@@ -73,6 +95,7 @@ private:
 
 // Bytes one acknowledgement read takes.
 inline constexpr int kAckBytes = 20;
-// How long an engine has for an acknowledgement, and for ending by itself after "Exit\n".
+// How long an engine has for an acknowledgement, and for ending by itself after "Exit\n" (saving what it
+// learned, say).
 inline constexpr int kAckTimeoutMs = 15000;
-inline constexpr int kExitGraceMs = 2000;
+inline constexpr int kExitGraceMs = 5000;

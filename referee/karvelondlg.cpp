@@ -18,11 +18,13 @@ CKarvelonDlg::CKarvelonDlg(QWidget* parent) : QDialog(parent) {
 }
 
 // Closing the window ends a running engine first, then releases the link, whose "Exit\n" is still the
-// last line of the log.
+// last line of the log. Engines of earlier matches still saving what they learned get the rest of their
+// time: the console waits for them rather than leave them behind.
 CKarvelonDlg::~CKarvelonDlg() {
     if (m_pEngine != nullptr)
         m_pEngine->Terminate();
     ReleaseEngine();
+    CEnginePipe::WaitForEnginesToEnd();
 }
 
 void CKarvelonDlg::ReleaseEngine() {

@@ -79,7 +79,11 @@ int CKarvelonDlg::AskEngine(const char* question, char* reply, int size, bool en
 
     int taken = 1;
     while (!m_pEngine->Receive(reply, size)) {
-        WaitForEngine(kPollMs);
+        // An engine whose output has ended can answer no more: the prompt comes at once.
+        if (m_pEngine->OutputEnded())
+            m_nCountdown = 0;
+        else
+            WaitForEngine(kPollMs);
         --m_nCountdown;
         CountdownText(m_nCountdown, text, sizeof text);
         SetControlText(IDC_COUNTDOWN, text);
@@ -108,8 +112,8 @@ void CKarvelonDlg::WaitForEngine(int ms) {
         const int slice = static_cast<int>(std::min<qint64>(left, kWaitSliceMs));
         if (m_pEngine != nullptr && m_pEngine->WaitForOutput(slice))
             return;
-        // An engine that has ended answers nothing; the countdown still takes its time.
-        if (m_pEngine == nullptr || !m_pEngine->IsRunning())
+        // An engine without output answers nothing; the countdown still takes its time.
+        if (m_pEngine == nullptr || m_pEngine->OutputEnded())
             QThread::msleep(static_cast<unsigned long>(slice));
         KeepPainting();
     }

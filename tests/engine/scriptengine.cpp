@@ -8,11 +8,17 @@
 //   play ACTION         the answer to the next "PLAY WHAT"; bare codes C,C,.. mean "PLAY <seat>C,C,..\n"
 //   on PREFIX ACTION    the next line beginning with PREFIX gets ACTION instead of its usual answer
 //   keep-running        ignore "Exit" and the end of input, so the console has to end the engine
+//   slow-exit MS        on "Exit" or the end of input, take MS milliseconds (saving what it learned),
+//                       then write "<ended by itself>\n" to the record and end
+//   flood               write output without pause from the start, never reading a line; the running
+//                       total of bytes written stands in KARVELON_TEST_NOTES as "flooded N"
 //
 // Actions: "say TEXT" (one write), "split N TEXT" (the first N bytes, a pause, then the rest),
 // "silent" (no answer), "crash" (end at once, writing nothing), "stderr TEXT" (TEXT to stderr, then
-// the acknowledgement), "close-input" (close stdin, acknowledge, and wait to be ended). TEXT takes the
-// escapes \n \r \t \\ and \xHH. An unanswered question gets silence.
+// the acknowledgement), "close-input" (close stdin, acknowledge, and wait to be ended), "close-output"
+// (close stdout and read on, answering nothing), "helper" (start a helper process that inherits both
+// pipes and sleeps until it is killed, note "helper PID" in KARVELON_TEST_NOTES, then acknowledge).
+// TEXT takes the escapes \n \r \t \\ and \xHH. An unanswered question gets silence.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +60,11 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
+bool g_outputClosed = false;
+
 void WriteAll(int fd, const std::string& bytes) {
+    if (fd == 1 && g_outputClosed)
+        return;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -64,15 +74,38 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
-void Record(const std::string& line) {
-    const char* path = std::getenv("KARVELON_TEST_RECORD");
+// Appends to the file named by the environment variable, if it names one.
+void AppendTo(const char* variable, const std::string& text) {
+    const char* path = std::getenv(variable);
     if (path == nullptr)
         return;
     int fd = open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0)
         return;
-    WriteAll(fd, line);
+    WriteAll(fd, text);
     close(fd);
+}
+
+void Record(const std::string& line) { AppendTo("KARVELON_TEST_RECORD", line); }
+// A line in the notes file, which the test reads to learn what happened inside the engine.
+void Note(const std::string& line) { AppendTo("KARVELON_TEST_NOTES", line); }
+
+// Writes to stdout until a write fails; the total so far is kept in the notes file after every piece.
+void Flood() {
+    const char* path = std::getenv("KARVELON_TEST_NOTES");
+    int notes = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    const std::string piece(4096, 'x');
+    long long total = 0;
+    for (;;) {
+        ssize_t n = write(1, piece.data(), piece.size());
+        if (n <= 0)
+            std::_Exit(4);
+        total += n;
+        char line[40];
+        int length = std::snprintf(line, sizeof line, "flooded %20lld\n", total);
+        if (notes >= 0 && pwrite(notes, line, static_cast<size_t>(length), 0) < 0)
+            std::_Exit(5);
+    }
 }
 
 std::string g_ack = "OK\n";
@@ -100,6 +133,16 @@ void Act(const std::string& action, const char* shorthand) {
         WriteAll(1, g_ack);
         for (;;)
             pause();
+    } else if (verb == "close-output") {
+        close(1);
+        g_outputClosed = true;
+    } else if (verb == "helper") {
+        pid_t helper = fork();
+        if (helper == 0)
+            for (;;)
+                pause();
+        Note("helper " + std::to_string(helper) + "\n");
+        WriteAll(1, g_ack);
     } else if (verb == "stderr") {
         WriteAll(2, Unescape(rest));
         WriteAll(1, g_ack);
@@ -121,6 +164,8 @@ int main() {
     std::deque<std::string> plays;
     std::vector<Rule> rules;
     bool keepRunning = false;
+    bool flood = false;
+    long exitMs = -1;
     if (const char* path = std::getenv("KARVELON_TEST_SCRIPT")) {
         std::ifstream script(path);
         std::string line;
@@ -136,6 +181,10 @@ int main() {
                 plays.push_back(rest);
             else if (verb == "keep-running")
                 keepRunning = true;
+            else if (verb == "flood")
+                flood = true;
+            else if (verb == "slow-exit")
+                exitMs = std::strtol(rest.c_str(), nullptr, 10);
             else if (verb == "on") {
                 auto at = rest.find(' ');
                 rules.push_back(
@@ -143,6 +192,17 @@ int main() {
             }
         }
     }
+
+    if (flood)
+        Flood();
+    // The end of the conversation: a slow engine saves what it learned first.
+    auto end = [&] {
+        if (exitMs >= 0) {
+            usleep(static_cast<useconds_t>(exitMs) * 1000);
+            Record("<ended by itself>\n");
+        }
+        return 0;
+    };
 
     std::string line;
     char c;
@@ -152,7 +212,7 @@ int main() {
             Record(line + "<EOF>\n");
             while (keepRunning)
                 pause();
-            return 0;
+            return end();
         }
         line += c;
         if (c != '\n')
@@ -172,7 +232,7 @@ int main() {
             Act(rule->action, nullptr);
         } else if (line == "Exit\n") {
             if (!keepRunning)
-                return 0;
+                return end();
         } else if (line == "BID WHAT\n") {
             if (!bids.empty()) {
                 Act(bids.front(), "BID ");

@@ -1,5 +1,6 @@
 // The engine link with a real child process: lines out, acknowledgements and replies in, the game log,
 // and every way an engine can fail.
+#include "engine/lines.h"
 #include "engine/messages.h"
 #include "support/children.h"
 #include "support/scripteddlg.h"
@@ -8,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +81,11 @@ TEST_F(Link, CrashedEngineFailsReadsAndWritesWithoutHarm) {
     auto link = Start();
     link->Send("INFO 1,4,1,9,9,3150\n");
     EXPECT_EQ(link->Receive(nullptr, 0), 0); // end of file: no waiting
+    char reply[11] = {};
+    EXPECT_EQ(link->ReadReply(reply, 10, 600000), CEnginePipe::kReadEnded);
+    // Its output ends as it goes; its input goes with it a moment later.
+    for (int i = 0; i < 1000 && link->IsRunning(); ++i)
+        QThread::msleep(10);
     EXPECT_FALSE(link->IsRunning());
     // Writing into the dead engine's pipe must not kill the console.
     EXPECT_EQ(link->Send("BID A1\n"), 0);
@@ -103,6 +112,8 @@ TEST_F(Link, SilentEngineFailsAfterTheAcknowledgementTime) {
     link->Send("INFO 1,4,1,9,9,3150\n");
     EXPECT_EQ(link->Receive(nullptr, 0), 0);
     EXPECT_EQ(dlg.messages, Messages({kTextReadFailed}));
+    char reply[11] = {};
+    EXPECT_EQ(link->ReadReply(reply, 10, 50), CEnginePipe::kReadTimedOut);
     // The flow goes on with the next line.
     link->Send("DEAL B1\n");
     EXPECT_EQ(link->Receive(nullptr, 0), 1);
@@ -156,6 +167,7 @@ TEST_F(Link, EngineIgnoringExitIsEndedAndReaped) {
     engine.Script("keep-running\n");
     auto link = Start();
     link.reset();
+    CEnginePipe::WaitForEnginesToEnd(); // its grace period runs out
     EXPECT_EQ(engine.Received(), "Exit\n<EOF>\n");
     EXPECT_TRUE(ChildProcesses().empty());
     EXPECT_TRUE(dlg.messages.isEmpty());
@@ -170,6 +182,35 @@ TEST_F(Link, TerminatedEngineStillGetsExitInTheLog) {
     link.reset();
     EXPECT_EQ(dlg.LogEntries(), std::vector<std::string>{"Exit\n"});
     EXPECT_TRUE(dlg.messages.isEmpty());
+}
+
+// Several tables at once, as the unattended runner has them: a link per thread, no event loop, no window.
+TEST_F(Link, LinksInParallelThreadsNeedNoWindow) {
+    engine.Script("bid 2\n");
+    constexpr int kTables = 4;
+    int acknowledged[kTables] = {};
+    CEnginePipe::ReadOutcome answered[kTables] = {};
+    std::vector<std::thread> tables;
+    for (int t = 0; t < kTables; ++t)
+        tables.emplace_back([&, t] {
+            CEnginePipe link(CTestEngine::Path(), nullptr);
+            link.SetLogFile(dir.Path() + QString("/table%1.log").arg(t));
+            link.Send("INFO 1,4,1,9,9,3150\n");
+            acknowledged[t] = link.Receive(nullptr, 0);
+            link.Send("BID WHAT\n");
+            char reply[kBidReplyBytes + 1] = {};
+            answered[t] = link.ReadReply(reply, kBidReplyBytes, 10000);
+        });
+    for (std::thread& table : tables)
+        table.join();
+    for (int t = 0; t < kTables; ++t) {
+        EXPECT_EQ(acknowledged[t], 1);
+        EXPECT_EQ(answered[t], CEnginePipe::kReadOk);
+        EXPECT_EQ(dir.ReadFile(QString("table%1.log").arg(t).toUtf8().constData()),
+                  "INFO 1,4,1,9,9,3150\n\nOK\n\nBID WHAT\n\nBID B2\n\nExit\n\n");
+    }
+    CEnginePipe::WaitForEnginesToEnd();
+    EXPECT_TRUE(ChildProcesses().empty());
 }
 
 // Closing the window ends the engine, and the log still ends with "Exit\n".

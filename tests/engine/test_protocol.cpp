@@ -210,12 +210,14 @@ TEST_F(Ask, AnswerDuringThePromptIsTakenAfterCancel) {
     EXPECT_EQ(dlg.tipDialogs, 1);
 }
 
-TEST_F(Ask, EngineThatNeverStartedRunsIntoThePrompt) {
+// An engine that never started can answer nothing: the prompt comes without a countdown.
+TEST_F(Ask, EngineThatNeverStartedGoesStraightToThePrompt) {
     dlg.m_pEngine = new CEnginePipe(dir.Path() + "/missing", &dlg);
     dlg.fastClock = true;
     dlg.tipAnswers = {IDOK};
     EXPECT_EQ(dlg.AskEnginePlay(), 0);
-    EXPECT_EQ(dlg.waits, 151);
+    EXPECT_EQ(dlg.tipDialogs, 1);
+    EXPECT_EQ(dlg.waits, 0);
 }
 
 // The console's lines of one deal's conversation, in order, as the engine receives them and as the log

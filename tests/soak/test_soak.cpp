@@ -7,8 +7,6 @@
 
 #include <QTemporaryDir>
 
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,17 +15,6 @@ namespace {
 // never follow, so that springs are scored too.
 constexpr int kMatchesPerSeat = 8;
 constexpr int kPassiveEvery = 4;
-
-int OpenFileDescriptors() {
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr)
-        return -1;
-    int n = 0;
-    while (readdir(fds) != nullptr)
-        ++n;
-    closedir(fds);
-    return n;
-}
 
 // Each seat's matches run in a fresh working directory, where the console keeps cards.dat and Gamelog.log.
 class Soak : public ::testing::TestWithParam<int> {
@@ -63,12 +50,13 @@ TEST_P(Soak, EveryDealEndsAndIsScoredAsRecorded) {
         // The score boxes as the record books them, and no error box at all.
         EXPECT_EQ(dlg.messages, result.expectedMessages) << "deal set of seed " << seed;
         EXPECT_EQ(result.deals, kDealsPerSet);
+        CEnginePipe::WaitForEnginesToEnd(); // the engine ends in the background after the match
         EXPECT_EQ(ChildProcesses(), std::vector<std::string>{});
         deals += result.deals;
         voided += result.voided;
         declared += result.engineDeclared;
         springs += result.springs;
-        // Qt sets up its child-process watch once, with the first engine; after that nothing may grow.
+        // Whatever the first match sets up once is in place by then; after that nothing may grow.
         if (match == 0)
             filesAfterFirstMatch = OpenFileDescriptors();
     }

@@ -1,8 +1,11 @@
-// The child processes of this test process, alive or zombie, read from /proc.
+// The child processes and open files of this test process, read from /proc.
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <sstream>
@@ -34,4 +37,27 @@ inline std::vector<std::string> ChildProcesses() {
     }
     closedir(proc);
     return children;
+}
+
+// True when the process has ended: gone, or a zombie that nothing runs in any more.
+inline bool ProcessEnded(int pid) {
+    if (kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+}
+
+// The descriptors this process holds open, its own listing of /proc/self/fd included.
+inline int OpenFileDescriptors() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return -1;
+    int n = 0;
+    while (readdir(fds) != nullptr)
+        ++n;
+    closedir(fds);
+    return n;
 }

@@ -1,6 +1,7 @@
 // Test entry point for tests that use widgets: a QApplication on the offscreen platform, so the tests
 // run without a display (also when CTest lists the tests at build time). After the tests no child
-// process may be left, alive or zombie.
+// process may be left, alive or zombie, once released engines have had their grace period.
+#include "engine/enginepipe.h"
 #include "support/children.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ namespace {
 class CNoChildrenLeft : public ::testing::Environment {
 public:
     void TearDown() override {
+        // Engines released by the last tests may still be in their grace period.
+        CEnginePipe::WaitForEnginesToEnd();
         for (const std::string& child : ChildProcesses())
             ADD_FAILURE() << "child process left behind: " << child;
     }

@@ -2,6 +2,8 @@
 // consoles or links on it, read back every line it received.
 #pragma once
 
+#include "engine/enginepipe.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@ public:
     CTestEngine() {
         qputenv("KARVELON_TEST_SCRIPT", QFile::encodeName(m_dir.filePath("script.txt")));
         qputenv("KARVELON_TEST_RECORD", QFile::encodeName(m_dir.filePath("received.txt")));
+        qputenv("KARVELON_TEST_NOTES", QFile::encodeName(m_dir.filePath("notes.txt")));
         Script("");
     }
 
@@ -27,15 +30,23 @@ public:
         file.write(text.data(), static_cast<qint64>(text.size()));
     }
 
-    // Every line the engines received so far, as they came.
+    // Every line the engines received so far, as they came. Engines already released are awaited first,
+    // as they end in the background, so their record is complete.
     std::string Received() const {
-        QFile file(m_dir.filePath("received.txt"));
+        CEnginePipe::WaitForEnginesToEnd();
+        return ReadAll("received.txt");
+    }
+    // What the engines noted of their insides: "helper PID" lines, a flood's "flooded N".
+    std::string Notes() const { return ReadAll("notes.txt"); }
+
+private:
+    std::string ReadAll(const char* name) const {
+        QFile file(m_dir.filePath(QString::fromUtf8(name)));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return file.readAll().toStdString();
     }
 
-private:
     QTemporaryDir m_dir;
 };
 
