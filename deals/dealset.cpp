@@ -2,6 +2,7 @@
 #include "deals/dealset.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -69,6 +70,14 @@ bool WriteDealSet(const std::string& path, const int (*deals)[kPackSize]) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     return !out.fail();
+}
+
+bool OpenDealFile(const std::string& path, std::ifstream& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    file.open(path);
+    return file.is_open();
 }
 
 int ReadPlainDeals(std::istream& in, int (*deals)[kPackSize]) {

@@ -48,6 +48,11 @@ std::string FormatDealSet(const int (*deals)[kPackSize]);
 // Writes FormatDealSet to `path` byte for byte, replacing the file; false when it could not be written.
 bool WriteDealSet(const std::string& path, const int (*deals)[kPackSize]);
 
+// Opens `path` for reading into `file` only when it names a regular file (or a link to one); false
+// otherwise. A folder, a FIFO or a device counts as a file that cannot be opened, so reading a deal set
+// never blocks on one.
+bool OpenDealFile(const std::string& path, std::ifstream& file);
+
 // Reads up to 486 integers separated by any white space into the nine deals in file order and returns
 // how many entries were stored. At the first integer that cannot be read (end of file, not a number,
 // out of int range) reading stops and that entry and every later one keep their previous contents.

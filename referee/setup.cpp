@@ -40,8 +40,8 @@ void CKarvelonDlg::OnTrainingMode() {
         return;
     StartEngine(options.strEnginePath);
 
-    std::ifstream file(kPlainDealsFile);
-    if (!file.is_open()) {
+    std::ifstream file;
+    if (!OpenDealFile(kPlainDealsFile, file)) {
         ReleaseEngine();
         return;
     }
@@ -55,7 +55,8 @@ void CKarvelonDlg::OnCompetitionMode() {
         return;
     StartEngine(options.strEnginePath);
 
-    std::ifstream file(kKeyedDealsFile);
+    std::ifstream file;
+    OpenDealFile(kKeyedDealsFile, file);
     // The key is asked for first, whether or not the file opened.
     for (RunKeyDialog(key); key == 0; RunKeyDialog(key))
         ShowMessage(kTextKeyZero);

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -214,6 +217,46 @@ TEST_F(Setup, CompetitionWithoutKeyFileAsksTheKeyFirst) {
     EXPECT_TRUE(ValuesTakenOver());
     EXPECT_EQ(Deals(), std::vector<int>(486, kUntouched));
 }
+
+// A deal file that is a folder, a FIFO or a device counts as one that cannot be opened: the setup takes
+// it for missing, and nothing waits for a writer that never comes.
+class OddDealFile : public Setup, public ::testing::WithParamInterface<const char*> {
+protected:
+    void MakeOdd(const char* name) {
+        const QString path = dir.Path() + "/" + name;
+        const std::string kind = GetParam();
+        if (kind == "Folder")
+            ASSERT_TRUE(QDir(dir.Path()).mkdir(name));
+        else if (kind == "Fifo")
+            ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/null", path));
+    }
+};
+
+TEST_P(OddDealFile, TrainingTakesItForMissing) {
+    MakeOdd("cards.dat");
+    FillDeals(kUntouched);
+    dlg.options = {Options()};
+    dlg.OnTrainingMode();
+    EXPECT_EQ(dlg.m_pEngine, nullptr);
+    EXPECT_EQ(Deals(), std::vector<int>(486, kUntouched));
+    EXPECT_TRUE(dlg.messages.isEmpty());
+}
+
+TEST_P(OddDealFile, CompetitionTakesItForMissing) {
+    MakeOdd("cards.keys");
+    FillDeals(kUntouched);
+    dlg.options = {Options()};
+    dlg.keys = {96};
+    dlg.OnCompetitionMode();
+    EXPECT_EQ(dlg.messages, Texts({kTextKeysOpenFailed}));
+    EXPECT_EQ(dlg.m_pEngine, nullptr);
+    EXPECT_EQ(Deals(), std::vector<int>(486, kUntouched));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddDealFile, ::testing::Values("Folder", "Fifo", "LinkToDevice"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(Setup, WrongKeyStopsAtTheFirstBadValueAndKeepsTheEngine) {
     DealSet deals;
