@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,49 @@ INSTANTIATE_TEST_SUITE_P(
         Follow("PassesWhenNothingBeats", kWeakHand, "#49", "-1"),
         Follow("KeepsItsBombAgainstAFarOpponent", kBombHand, "#49", "-1"),
         Follow("PassesAfterTheRocket", kBombHand, "#52 #53", "-1")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines no console sends: repeated codes, leftover cards the hand already holds, codes out of range. The
+// engine stays whole, acknowledges each line, and then bids and plays only cards it holds, each once.
+struct OddLines {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+class OddInput : public ::testing::TestWithParam<OddLines> {};
+
+TEST_P(OddInput, LeavesTheEngineWhole) {
+    CSampleEngineProcess engine;
+    for (const std::string& line : GetParam().lines)
+        ASSERT_EQ(engine.Say(line + "\n"), "OK\n") << line;
+    const std::string bid = engine.Say("BID WHAT\n");
+    EXPECT_TRUE(bid.size() == 7 && bid.compare(0, 5, "BID B") == 0 && bid[5] >= '0' && bid[5] <= '3') << bid;
+
+    const std::string play = engine.Say("PLAY WHAT\n");
+    ASSERT_EQ(play.compare(0, 6, "PLAY B"), 0) << play;
+    Row row = EmptyRow();
+    int n = 0;
+    std::istringstream codes(play.substr(6));
+    for (int code; n < kRowSlots && codes >> code; codes.ignore(1))
+        row[n++] = code;
+    if (row[0] != kEmpty) {
+        EXPECT_GT(ClassifyHand(row.data()), kPass) << play;
+        std::sort(row.begin(), row.begin() + n);
+        EXPECT_EQ(std::adjacent_find(row.begin(), row.begin() + n), row.begin() + n) << play;
+        EXPECT_TRUE(row[0] >= 0 && row[n - 1] < kPackSize) << play;
+    }
+    EXPECT_EQ(engine.Process().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddInput,
+    ::testing::Values(OddLines{"RepeatedCodesInTheDeal", {"DEAL B52,52,52,52,52"}},
+                      OddLines{"LeftoversTheHandHolds",
+                               {Deal('B', kBombHand), "LEFTOVER B8,9,10", "LEFTOVER B8,11,53"}},
+                      OddLines{"RelayedPlayRepeatingACode",
+                               {Deal('B', kWeakHand), "BID A3", "LEFTOVER A47,46,45", "PLAY A5,5,5,5,5"}},
+                      OddLines{"CodesOutOfRangeAndTooMany",
+                               {"DEAL B99,-3,1x,,54,2147483648," + Codes("3333 4444 5555 6666 7777 8888")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lines split over writes or several in one write are answered line by line, in order.

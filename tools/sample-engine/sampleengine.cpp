@@ -22,11 +22,13 @@ int SeatAt(const std::string& line, std::size_t at) {
 
 char SeatLetter(int seat) { return static_cast<char>('A' + seat); }
 
-// The codes joined by commas into a row of at most 20 cards, -1 after them; anything that is not a card
-// code is left out.
-void ParseCodes(const std::string& text, int* row) {
-    std::fill(row, row + kRowSlots, kEmpty);
-    int n = 0;
+bool Holds(const int* row, int code) { return std::find(row, row + kRowSlots, code) != row + kRowSlots; }
+
+// Adds the codes joined by commas to the cards of `row`, up to 20 cards, -1 after them. Anything that is
+// not a card code is left out, and so is a code the row already holds: a pack has each card once, and the
+// rest of the engine counts on that.
+void AddCodes(const std::string& text, int* row) {
+    int n = CountCards(row);
     std::size_t at = 0;
     while (at <= text.size() && n < kMaxCards) {
         std::size_t comma = text.find(',', at);
@@ -35,10 +37,15 @@ void ParseCodes(const std::string& text, int* row) {
         const std::string field = text.substr(at, comma - at);
         char* end = nullptr;
         const long code = std::strtol(field.c_str(), &end, 10);
-        if (end != field.c_str() && code >= 0 && code < kPackSize)
+        if (end != field.c_str() && code >= 0 && code < kPackSize && !Holds(row, static_cast<int>(code)))
             row[n++] = static_cast<int>(code);
         at = comma + 1;
     }
+}
+
+void ParseCodes(const std::string& text, int* row) {
+    std::fill(row, row + kRowSlots, kEmpty);
+    AddCodes(text, row);
 }
 
 } // namespace
@@ -90,13 +97,9 @@ void CSampleEngine::StartDeal(int seat, const std::string& codes) {
 
 void CSampleEngine::TakeLeftover(int declarer, const std::string& codes) {
     m_nDeclarer = declarer;
-    m_aCardsLeft[declarer] += kLeftoverCards;
+    m_aCardsLeft[declarer] = std::min(kMaxCards, m_aCardsLeft[declarer] + kLeftoverCards);
     if (declarer == m_nSeat) {
-        int leftover[kRowSlots];
-        ParseCodes(codes, leftover);
-        int n = CountCards(m_aHand);
-        for (int i = 0; leftover[i] >= 0 && n < kMaxCards; ++i)
-            m_aHand[n++] = leftover[i];
+        AddCodes(codes, m_aHand);
         SortHandOrder(m_aHand);
     }
     // The declarer leads freely.
