@@ -164,6 +164,15 @@ struct OddLines {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const OddLines& lines, std::ostream* out) { *out << lines.name; }
+
+std::string ThirtyCodes() {
+    std::string codes = "0";
+    for (int code = 1; code < 30; ++code)
+        codes += "," + std::to_string(code);
+    return codes;
+}
+
 class OddInput : public ::testing::TestWithParam<OddLines> {};
 
 TEST_P(OddInput, LeavesTheEngineWhole) {
@@ -191,13 +200,12 @@ TEST_P(OddInput, LeavesTheEngineWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OddInput,
-    ::testing::Values(OddLines{"RepeatedCodesInTheDeal", {"DEAL B52,52,52,52,52"}},
-                      OddLines{"LeftoversTheHandHolds",
-                               {Deal('B', kBombHand), "LEFTOVER B8,9,10", "LEFTOVER B8,11,53"}},
-                      OddLines{"RelayedPlayRepeatingACode",
-                               {Deal('B', kWeakHand), "BID A3", "LEFTOVER A47,46,45", "PLAY A5,5,5,5,5"}},
-                      OddLines{"CodesOutOfRangeAndTooMany",
-                               {"DEAL B99,-3,1x,,54,2147483648," + Codes("3333 4444 5555 6666 7777 8888")}}),
+    ::testing::Values(
+        OddLines{"RepeatedCodesInTheDeal", {"DEAL B52,52,52,52,52"}},
+        OddLines{"LeftoversTheHandHolds", {Deal('B', kBombHand), "LEFTOVER B8,9,10", "LEFTOVER B8,11,53"}},
+        OddLines{"RelayedPlayRepeatingACode",
+                 {Deal('B', kWeakHand), "BID A3", "LEFTOVER A47,46,45", "PLAY A5,5,5,5,5"}},
+        OddLines{"CodesOutOfRangeAndTooMany", {"DEAL B99,-3,1x,,54,2147483648," + ThirtyCodes()}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lines split over writes or several in one write are answered line by line, in order.
