@@ -1,0 +1,222 @@
+// Scripted games for the viewer's tests, replayed with the card rules as they are written.
+#include "recordgames.h"
+#include "autoplay.h"
+#include "deals/dealset.h"
+#include "referee/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string Codes(const std::vector<int>& codes) {
+    std::string text = "[";
+    for (size_t i = 0; i < codes.size(); ++i)
+        text += (i == 0 ? "" : ",") + std::to_string(codes[i]);
+    return text + "]";
+}
+
+std::vector<int> CardsOf(const int* row) {
+    std::vector<int> cards;
+    for (int i = 0; i < kRowSlots && row[i] >= 0; ++i)
+        cards.push_back(row[i]);
+    return cards;
+}
+
+} // namespace
+
+void SeededDeal(unsigned seed, int deal, int* out) {
+    CDealRandom random(seed);
+    int deals[kDealsPerSet][kPackSize];
+    ShuffleDealSet(random, deals);
+    std::copy(deals[deal - 1], deals[deal - 1] + kPackSize, out);
+}
+
+CScriptedGame::CScriptedGame(const int* deal, int dealNumber, const Engines& engines)
+    : m_nDeal(dealNumber), m_aEngines(engines), m_nTurn(FirstBidder(dealNumber)) {
+    std::copy(deal, deal + kPackSize, m_aDeal);
+    for (int s = 0; s < 3; ++s) {
+        ClearRow(m_aHand[s]);
+        std::copy(deal + kHandSize * s, deal + kHandSize * (s + 1), m_aHand[s]);
+        SortHandOrder(m_aHand[s]);
+    }
+}
+
+void CScriptedGame::Bid(int bid) {
+    ASSERT_FALSE(m_bPlayPhase || m_bOver) << "a bid after the auction";
+    m_vBids.push_back({m_nTurn, bid});
+    const BidOutcome outcome = CountBid(bid, m_nTurn, m_auction);
+    if (outcome == kAuctionVoid) {
+        m_bOver = true;
+    } else if (outcome == kAuctionWon) {
+        int* hand = m_aHand[m_auction.m_nDeclarer];
+        std::copy(m_aDeal + kLeftoverFirst, m_aDeal + kPackSize, hand + kHandSize);
+        SortHandOrder(hand);
+        m_bPlayPhase = true;
+        m_nTurn = m_auction.m_nDeclarer;
+    } else {
+        m_nTurn = NextSeat(m_nTurn);
+    }
+}
+
+void CScriptedGame::Bids(std::initializer_list<int> bids) {
+    for (int bid : bids)
+        Bid(bid);
+}
+
+void CScriptedGame::Play(const Row& cards) {
+    ASSERT_TRUE(m_bPlayPhase && !m_bOver) << "a play outside the play phase";
+    const int seat = m_nTurn;
+    ASSERT_EQ(ValidatePlay(cards.data(), m_aHand[seat], m_vPlays.empty() ? 0 : 1, m_state), kPlayAccepted)
+        << "the rules refuse the scripted play of seat " << seat;
+    m_vPlays.push_back({seat, CardsOf(cards.data())});
+    if (cards[0] >= 0) {
+        RecordPlayToBeat(cards.data(), m_state);
+        m_nToBeatSeat = seat;
+        LowerSpring(seat, m_auction.m_nDeclarer, m_nDeclarerSpring, m_nDefenderSpring);
+        RemovePlayedCards(cards.data(), m_aHand[seat]);
+        SortHandOrder(m_aHand[seat]);
+        if (HandIsEmpty(m_aHand[seat])) {
+            m_bOver = true;
+            m_nOutSeat = seat;
+            return;
+        }
+    }
+    m_nTurn = NextSeat(seat);
+}
+
+void CScriptedGame::AutoBids() {
+    while (!m_bPlayPhase && !m_bOver)
+        Bid(AutoBid(m_aHand[m_nTurn], m_auction.m_nHighBid));
+}
+
+void CScriptedGame::AutoPlays(int count) {
+    for (int k = 0; k < count && !m_bOver; ++k) {
+        const int seat = m_nTurn;
+        const int declarer = m_auction.m_nDeclarer;
+        int cardsLeft[3];
+        for (int s = 0; s < 3; ++s)
+            cardsLeft[s] = CountCards(m_aHand[s]);
+        const bool free = m_vPlays.empty() || m_state.m_nPassCount >= 2;
+        const bool byPartner =
+            !free && seat != declarer && m_nToBeatSeat != declarer && m_nToBeatSeat != seat;
+        const int partner = seat == declarer ? -1 : 3 - seat - declarer;
+        const int fewest = seat == declarer
+                               ? std::min(cardsLeft[NextSeat(seat)], cardsLeft[NextSeat(seat + 1)])
+                               : cardsLeft[declarer];
+        Row play = EmptyRow();
+        AutoPlay(m_aHand[seat], free ? -1 : m_state.m_nLastType, m_state.m_nLastCount, m_state.m_nLastKey,
+                 byPartner, fewest, partner < 0 ? 0 : cardsLeft[partner], play.data());
+        Play(play);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+int CScriptedGame::RefusePlay(const Row& cards, const std::string& reply) {
+    CPlayToBeat state = m_state;
+    const int code = ClassifyHand(cards.data()) < 0
+                         ? kPlayNotAHand
+                         : ValidatePlay(cards.data(), m_aHand[m_nTurn], m_vPlays.empty() ? 0 : 1, state);
+    EXPECT_NE(code, kPlayAccepted) << "the rules accept the play meant to be refused";
+    std::string detail = kTextValidationError;
+    detail.back() = static_cast<char>('0' + code);
+    Fault(m_nTurn, "play", detail);
+    m_bFaultReply = true;
+    m_strFaultReply = reply;
+    m_vFaultCards = CardsOf(cards.data());
+    return code;
+}
+
+void CScriptedGame::RefuseBid(const std::string& reply) {
+    Fault(m_nTurn, "bid", kTextBadEngineBid);
+    m_bFaultReply = true;
+    m_strFaultReply = reply;
+}
+
+void CScriptedGame::TimeOut(const std::string& detail) { Fault(m_nTurn, "timeout", detail); }
+
+void CScriptedGame::Crash(int seat, const std::string& detail) { Fault(seat, "crash", detail); }
+
+void CScriptedGame::Fault(int seat, const char* kind, const std::string& detail) {
+    m_nFaultSeat = seat;
+    m_strFaultKind = kind;
+    m_strFaultDetail = detail;
+    m_bOver = true;
+}
+
+std::string CScriptedGame::Line() const {
+    const bool declared = m_bPlayPhase;
+    int scores[3] = {};
+    if (m_nOutSeat >= 0) {
+        const int unit = DealUnit(m_auction.m_nHighBid, m_state.m_nBombs, m_state.m_nRockets,
+                                  m_nDeclarerSpring, m_nDefenderSpring);
+        for (int s = 0; s < 3; ++s)
+            scores[s] = DealScore(s, m_nOutSeat, m_auction.m_nDeclarer, unit);
+    } else if (m_nFaultSeat >= 0) {
+        for (int s = 0; s < 3; ++s)
+            scores[s] = TimeoutScore(s, m_nFaultSeat);
+    }
+    std::string line = "{\"game\":" + std::to_string(m_nGame) + ",\"group\":" + std::to_string(m_nGroup) +
+                       ",\"set\":" + std::to_string(m_nSet) + ",\"deal\":" + std::to_string(m_nDeal) +
+                       ",\"seating\":" + std::to_string(m_nSeating) + ",\"engines\":[" +
+                       JsonString(m_aEngines[0]) + "," + JsonString(m_aEngines[1]) + "," +
+                       JsonString(m_aEngines[2]) + "],\"hands\":[";
+    for (int h = 0; h < 4; ++h) {
+        const int first = kHandSize * h;
+        line += (h == 0 ? "" : ",") +
+                Codes(std::vector<int>(m_aDeal + first, m_aDeal + (h < 3 ? first + kHandSize : kPackSize)));
+    }
+    line += "],\"bids\":[";
+    for (size_t k = 0; k < m_vBids.size(); ++k)
+        line +=
+            (k == 0 ? "[" : ",[") + std::to_string(m_vBids[k][0]) + "," + std::to_string(m_vBids[k][1]) + "]";
+    line += "],\"declarer\":" + std::to_string(declared ? m_auction.m_nDeclarer : -1) +
+            ",\"bid\":" + std::to_string(declared ? m_auction.m_nHighBid : -1) + ",\"plays\":[";
+    for (size_t k = 0; k < m_vPlays.size(); ++k)
+        line +=
+            (k == 0 ? "[" : ",[") + std::to_string(m_vPlays[k].first) + "," + Codes(m_vPlays[k].second) + "]";
+    line += "],\"bombs\":" + std::to_string(m_state.m_nBombs) +
+            ",\"rocket\":" + std::to_string(m_state.m_nRockets) + ",\"springs\":[" +
+            std::to_string(m_nDeclarerSpring) + "," + std::to_string(m_nDefenderSpring) + "],\"scores\":[" +
+            std::to_string(scores[0]) + "," + std::to_string(scores[1]) + "," + std::to_string(scores[2]) +
+            "],\"fault\":";
+    if (m_nFaultSeat < 0)
+        return line + "null}";
+    line += "{\"seat\":" + std::to_string(m_nFaultSeat) +
+            ",\"engine\":" + JsonString(m_aEngines[m_nFaultSeat]) +
+            ",\"kind\":" + JsonString(m_strFaultKind) + ",\"detail\":" + JsonString(m_strFaultDetail);
+    if (m_bFaultReply)
+        line += ",\"reply\":" + JsonString(m_strFaultReply);
+    if (m_strFaultKind == "play")
+        line += ",\"cards\":" + Codes(m_vFaultCards);
+    return line + "}}";
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void WriteRecord(const QString& path, const std::vector<std::string>& lines) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const std::string& line : lines)
+        file.write((line + "\n").c_str());
+}

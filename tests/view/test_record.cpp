@@ -1,0 +1,353 @@
+// The record reader and the steps of a recorded game: games written as the runner writes them, read back
+// and replayed step by step; records that stop mid-line or hold lines the runner did not write.
+#include "deals/dealset.h"
+#include "recordgames.h"
+#include "tools/view/gamesteps.h"
+#include "tools/view/record.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+const Engines kEngines = {"alpha", "beta", "gamma"};
+
+// A whole pack: West's 17 cards and the leftover 3 as given, South and East the rest in code order.
+std::array<int, kPackSize> DealOf(const std::string& west, const std::string& leftover) {
+    std::array<int, kPackSize> deal;
+    const Row w = Faces(west);
+    const Row l = Faces(leftover);
+    bool used[kPackSize] = {};
+    for (int i = 0; i < kHandSize; ++i)
+        used[deal[i] = w[i]] = true;
+    for (int i = 0; i < 3; ++i)
+        used[deal[kLeftoverFirst + i] = l[i]] = true;
+    int at = kHandSize;
+    for (int c = 0; c < kPackSize; ++c)
+        if (!used[c])
+            deal[at++] = c;
+    return deal;
+}
+
+// West bids 3 and goes out without the defenders playing once: a straight, a bomb, the rocket, three 2s.
+CScriptedGame SpringGame() {
+    const auto deal = DealOf("BJ RJ 3333 456789TJQKA", "222");
+    CScriptedGame game(deal.data(), 1, kEngines);
+    game.Bid(3);
+    for (const char* play : {"456789TJQKA", "3333", "BJ RJ", "222"}) {
+        game.Play(Faces(play));
+        if (!game.Over()) {
+            game.Pass();
+            game.Pass();
+        }
+    }
+    return game;
+}
+
+std::vector<CGameStep> Steps(const std::string& line) {
+    CGameRecord game;
+    QString why;
+    EXPECT_TRUE(ParseGameLine(QByteArray::fromStdString(line), game, why)) << why.toStdString();
+    std::vector<CGameStep> steps;
+    std::string replay;
+    EXPECT_TRUE(ReplayGame(game, steps, replay)) << replay;
+    return steps;
+}
+
+std::vector<int> Cards(const int* row) {
+    std::vector<int> cards;
+    for (int i = 0; i < kRowSlots; ++i)
+        if (row[i] >= 0)
+            cards.push_back(row[i]);
+    std::sort(cards.begin(), cards.end());
+    return cards;
+}
+std::vector<int> Cards(const Row& row) { return Cards(row.data()); }
+
+TEST(Steps, CountersAndHandsAsTheyStandAtEachStep) {
+    const CScriptedGame game = SpringGame();
+    const std::vector<CGameStep> steps = Steps(game.Line());
+    // The deal, one bid, and four plays with two passes after each of the first three.
+    ASSERT_EQ(steps.size(), 1u + 1 + 4 + 6);
+
+    EXPECT_EQ(steps[0].m_nKind, kStepDeal);
+    EXPECT_EQ(steps[0].m_nTurn, 0);
+    EXPECT_EQ(Cards(steps[0].m_aHand[0]), Cards(Faces("BJ RJ 3333 456789TJQKA")));
+    EXPECT_FALSE(steps[0].m_bPlayPhase);
+    EXPECT_EQ(steps[0].m_nHighBid, -1);
+
+    // The bid of 3 ends the auction: West takes the leftover cards and leads.
+    const CGameStep& bid = steps[1];
+    EXPECT_EQ(bid.m_nKind, kStepBid);
+    EXPECT_EQ(bid.m_aBid[0], 3);
+    EXPECT_TRUE(bid.m_bPlayPhase);
+    EXPECT_EQ(bid.m_nDeclarer, 0);
+    EXPECT_EQ(bid.m_nHighBid, 3);
+    EXPECT_EQ(CountCards(bid.m_aHand[0]), 20);
+    EXPECT_EQ(bid.m_nTurn, 0);
+
+    struct Expect {
+        int step;
+        int seat;
+        const char* played; // nullptr for a pass
+        int toBeatSeat;     // -1: the seat led freely
+        int westCards;
+        int bombs, rockets, declarerSpring, defenderSpring;
+    };
+    const Expect expected[] = {
+        {2, 0, "456789TJQKA", -1, 9, 0, 0, 1, 1},
+        {3, 1, nullptr, 0, 9, 0, 0, 1, 1},
+        {4, 2, nullptr, 0, 9, 0, 0, 1, 1},
+        {5, 0, "3333", -1, 5, 1, 0, 0, 1}, // after two passes West leads freely
+        {8, 0, "BJ RJ", -1, 3, 1, 1, 0, 1},
+        {9, 1, nullptr, 0, 3, 1, 1, 0, 1},
+        {11, 0, "222", -1, 0, 1, 1, 0, 1},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE("step " + std::to_string(e.step));
+        const CGameStep& step = steps[e.step];
+        EXPECT_EQ(step.m_nKind, kStepPlay);
+        EXPECT_EQ(step.m_nSeat, e.seat);
+        const Row played = e.played == nullptr ? EmptyRow() : Faces(e.played);
+        EXPECT_EQ(Cards(step.m_aCards), Cards(played));
+        EXPECT_EQ(Cards(step.m_aPlay[e.seat]), Cards(played));
+        EXPECT_EQ(step.m_aPassed[e.seat], e.played == nullptr);
+        EXPECT_EQ(step.m_nToBeatSeat, e.toBeatSeat);
+        EXPECT_EQ(CountCards(step.m_aHand[0]), e.westCards);
+        EXPECT_EQ(CountCards(step.m_aHand[1]), 17);
+        EXPECT_EQ(step.m_nBombs, e.bombs);
+        EXPECT_EQ(step.m_nRockets, e.rockets);
+        EXPECT_EQ(step.m_nDeclarerSpring, e.declarerSpring);
+        EXPECT_EQ(step.m_nDefenderSpring, e.defenderSpring);
+    }
+    // What a pass had to beat: the straight, West's, still on the table.
+    EXPECT_EQ(Cards(steps[3].m_aToBeat), Cards(Faces("456789TJQKA")));
+    // West's straight stays on show as its latest play while the others pass.
+    EXPECT_EQ(Cards(steps[4].m_aPlay[0]), Cards(Faces("456789TJQKA")));
+
+    const CGameStep& last = steps.back();
+    EXPECT_TRUE(last.m_bOver);
+    EXPECT_EQ(last.m_nOutSeat, 0);
+    EXPECT_EQ(last.m_nTurn, -1);
+}
+
+TEST(Steps, PlayedOutGamesOnSeededDealsReplayToTheirRecordedEnd) {
+    // Every deal of a seeded set in every seat order, played out by the sample engine's rules: every step
+    // keeps 54 cards between the hands, the plays so far and the leftover cards not yet taken.
+    int voids = 0;
+    for (int d = 1; d <= 9; ++d) {
+        SCOPED_TRACE("deal " + std::to_string(d));
+        int deal[kPackSize];
+        SeededDeal(7, d, deal);
+        CScriptedGame game(deal, d, kEngines);
+        game.AutoBids();
+        game.AutoPlays();
+        ASSERT_TRUE(game.Over());
+        const std::vector<CGameStep> steps = Steps(game.Line());
+        ASSERT_FALSE(steps.empty());
+        voids += steps.back().m_bVoid;
+        int played = 0;
+        for (const CGameStep& step : steps) {
+            if (step.m_nKind == kStepPlay)
+                played += CountCards(step.m_aCards);
+            const int held =
+                CountCards(step.m_aHand[0]) + CountCards(step.m_aHand[1]) + CountCards(step.m_aHand[2]);
+            EXPECT_EQ(held + played + (step.m_bPlayPhase ? 0 : 3), kPackSize);
+        }
+        EXPECT_TRUE(steps.back().m_bOver);
+    }
+    EXPECT_LT(voids, 9);
+}
+
+TEST(Steps, AVoidDealEndsAtTheThirdZeroBid) {
+    int deal[kPackSize];
+    SeededDeal(7, 2, deal);
+    CScriptedGame game(deal, 2, kEngines);
+    game.Bids({0, 0, 0});
+    const std::vector<CGameStep> steps = Steps(game.Line());
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[1].m_nSeat, 1); // deal 2: South bids first
+    EXPECT_TRUE(steps[3].m_bVoid);
+    EXPECT_TRUE(steps[3].m_bOver);
+    EXPECT_FALSE(steps[3].m_bPlayPhase);
+}
+
+// One game per kind of fault: each stops at the faulty step and says what was wrong.
+TEST(Steps, FaultGamesStopAtTheFault) {
+    int deal[kPackSize];
+    SeededDeal(7, 1, deal);
+
+    CScriptedGame play(deal, 1, kEngines);
+    play.Bids({3});
+    int lead = 0; // West leads its highest card that is not a joker; South answers with its lowest
+    while (play.Hand(0)[lead] >= kBlackJoker)
+        ++lead;
+    play.Play(Codes({play.Hand(0)[lead]}));
+    const int lowest = play.Hand(1)[CountCards(play.Hand(1)) - 1];
+    ASSERT_EQ(play.RefusePlay(Codes({lowest}), "PLAY " + std::to_string(lowest)), kPlayTooLow);
+
+    CScriptedGame bid(deal, 1, kEngines);
+    bid.Bid(1);
+    bid.RefuseBid("BID four");
+
+    CScriptedGame timeout(deal, 1, kEngines);
+    timeout.AutoBids();
+    timeout.AutoPlays(5);
+    const int late = timeout.Turn();
+    timeout.TimeOut("no answer to PLAY WHAT within 15 s");
+
+    CScriptedGame crash(deal, 1, kEngines);
+    crash.Crash(2, "exited with code 3");
+
+    struct Case {
+        const CScriptedGame& game;
+        int seat;
+        const char* text;
+    };
+    const Case cases[] = {
+        {play, 1, "Error 5: does not beat the play to beat"},
+        {bid, 1, "叫分错误，没有叫分"},
+        {timeout, late, "Timeout: no answer to PLAY WHAT within 15 s"},
+        {crash, 2, "Crash: exited with code 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CGameRecord record;
+        QString why;
+        ASSERT_TRUE(ParseGameLine(QByteArray::fromStdString(c.game.Line()), record, why))
+            << why.toStdString();
+        EXPECT_EQ(FaultText(record.m_fault), c.text);
+        std::vector<CGameStep> steps;
+        std::string replay;
+        ASSERT_TRUE(ReplayGame(record, steps, replay)) << replay;
+        const CGameStep& last = steps.back();
+        EXPECT_EQ(last.m_nKind, kStepFault);
+        EXPECT_EQ(last.m_nSeat, c.seat);
+        EXPECT_TRUE(last.m_bOver);
+        // Only the fault follows the last good step.
+        EXPECT_EQ(steps.size(), 2 + record.m_vBids.size() + record.m_vPlays.size());
+    }
+    // The refused play is on the table, weighed against the lead it failed to beat; nothing left the hand.
+    CGameRecord record;
+    QString why;
+    ASSERT_TRUE(ParseGameLine(QByteArray::fromStdString(play.Line()), record, why));
+    std::vector<CGameStep> steps;
+    std::string replay;
+    ASSERT_TRUE(ReplayGame(record, steps, replay));
+    EXPECT_EQ(steps.back().m_aPlay[1][0], lowest);
+    EXPECT_EQ(steps.back().m_nToBeatSeat, 0);
+    EXPECT_EQ(CountCards(steps.back().m_aHand[1]), 17);
+}
+
+// ---- Reading a record -----------------------------------------------------------------------------
+
+std::string Replaced(std::string line, const std::string& from, const std::string& to) {
+    const size_t at = line.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? line : line.replace(at, from.size(), to);
+}
+
+TEST(Record, ReadsEveryWholeLineWithItsEscapedTexts) {
+    CScriptedGame odd = SpringGame();
+    const Engines names = {"west \"one\"\t", "南家", "gamma"};
+    int deal[kPackSize];
+    SeededDeal(3, 4, deal);
+    CScriptedGame game(deal, 4, names);
+    game.m_nGame = 5;
+    game.m_nSet = 2;
+    game.m_nSeating = 1;
+    game.Bids({0, 0});
+    game.Crash(0, "killed by signal 11\nafter \"BID WHAT\"");
+    const CMatchRecord record =
+        ReadMatchText(QByteArray::fromStdString(odd.Line() + "\r\n\n" + game.Line() + "\n"));
+    EXPECT_EQ(record.m_nStopLine, 0);
+    ASSERT_EQ(record.m_vGames.size(), 2u);
+    const CGameRecord& second = record.m_vGames[1];
+    EXPECT_EQ(second.m_nLine, 3);
+    EXPECT_EQ(second.m_nGame, 5);
+    EXPECT_EQ(second.m_nSet, 2);
+    EXPECT_EQ(second.m_nDeal, 4);
+    EXPECT_EQ(second.m_nSeating, 1);
+    EXPECT_EQ(second.m_aEngines[0], names[0]);
+    EXPECT_EQ(second.m_aEngines[1], names[1]);
+    EXPECT_EQ(second.m_fault.m_strDetail, "killed by signal 11\nafter \"BID WHAT\"");
+    EXPECT_EQ(second.m_aScores[0], -700);
+    EXPECT_EQ(EngineScore(record.m_vGames[0], "alpha"), 4800); // 3 x bomb x rocket x spring, twice
+}
+
+// A record that stops at its second line keeps the first game and says where and why it stopped.
+struct BadLine {
+    const char* name;
+    std::string line;
+    const char* why;
+};
+
+class RecordStops : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(RecordStops, AtTheFirstLineThatIsNotAWholeGame) {
+    const std::string good = SpringGame().Line();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("match.jsonl");
+    WriteRecord(path, {good, GetParam().line, good});
+    CMatchRecord record = ReadMatchRecord(path);
+    if (GetParam().line.empty() || GetParam().line.back() != '\n') {
+        // a last line without its line end: the runner was stopped while writing it
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((good + "\n" + GetParam().line).c_str());
+        file.close();
+        record = ReadMatchRecord(path);
+    }
+    EXPECT_TRUE(record.m_bOpened);
+    ASSERT_EQ(record.m_vGames.size(), 1u);
+    EXPECT_EQ(record.m_nStopLine, 2);
+    EXPECT_NE(record.m_strStop.indexOf(QString::fromUtf8(GetParam().why)), -1)
+        << record.m_strStop.toStdString();
+}
+
+std::vector<BadLine> BadLines() {
+    const std::string good = SpringGame().Line();
+    return {
+        {"CutOff", good.substr(0, good.size() / 2), "cut off"},
+        {"NotJson", "PLAY WHAT\n", "not a game"},
+        {"NotAnObject", "[1,2,3]\n", "not a game"},
+        {"KeyMissing", Replaced(good, "\"set\":1,", "") + "\n", "\"set\" is missing"},
+        {"NotAWholeNumber", Replaced(good, "\"deal\":1", "\"deal\":1.5") + "\n", "\"deal\""},
+        {"DealOutOfRange", Replaced(good, "\"deal\":1", "\"deal\":10") + "\n", "\"deal\""},
+        {"CardTwice", Replaced(good, "[48,49,50]", "[48,49,49]") + "\n", "a card twice"},
+        {"ShortHand", Replaced(good, "[48,49,50]", "[48,49]") + "\n", "does not hold 3 cards"},
+        {"BidOutOfTurn", Replaced(good, "\"bids\":[[0,3]]", "\"bids\":[[1,3]]") + "\n", "West was to bid"},
+        {"WrongDeclarer", Replaced(good, "\"declarer\":0", "\"declarer\":1") + "\n", "declarer and bid"},
+        {"CardNotHeld", Replaced(good, "[0,[48,49,50]]", "[0,[48,49,51]]") + "\n", "Error 2"},
+        {"NoEnd", Replaced(good, ",[0,[48,49,50]]", "") + "\n", "before its end"},
+        {"WrongCounters", Replaced(good, "\"bombs\":1", "\"bombs\":0") + "\n", "counters"},
+        {"WrongScores", Replaced(good, "[4800,-2400,-2400]", "[4800,-2400,-2401]") + "\n", "scores"},
+        {"FaultAfterTheEnd",
+         Replaced(good, "\"fault\":null",
+                  "\"fault\":{\"seat\":1,\"engine\":\"gamma\",\"kind\":\"crash\",\"detail\":\"closed its "
+                  "output\"}") +
+             "\n",
+         "after the game ended"},
+        {"UnknownFaultKind",
+         Replaced(good, "\"fault\":null",
+                  "\"fault\":{\"seat\":1,\"engine\":\"beta\",\"kind\":\"lost\",\"detail\":\"x\"}") +
+             "\n",
+         "kind"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RecordStops, ::testing::ValuesIn(BadLines()),
+                         [](const ::testing::TestParamInfo<BadLine>& info) { return info.param.name; });
+
+TEST(Record, AFileThatCannotBeReadSaysSo) {
+    QTemporaryDir dir;
+    const CMatchRecord record = ReadMatchRecord(dir.filePath("missing.jsonl"));
+    EXPECT_FALSE(record.m_bOpened);
+    EXPECT_TRUE(record.m_vGames.empty());
+    EXPECT_FALSE(record.m_strStop.isEmpty());
+}
+
+} // namespace
