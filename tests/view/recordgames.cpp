@@ -197,6 +197,94 @@ std::string CScriptedGame::Line() const {
     return line + "}}";
 }
 
+std::array<int, kPackSize> DealOf(const std::string& west, const std::string& leftover) {
+    std::array<int, kPackSize> deal;
+    const Row w = Faces(west);
+    const Row l = Faces(leftover);
+    bool used[kPackSize] = {};
+    for (int i = 0; i < kHandSize; ++i)
+        used[deal[i] = w[i]] = true;
+    for (int i = 0; i < 3; ++i)
+        used[deal[kLeftoverFirst + i] = l[i]] = true;
+    int at = kHandSize;
+    for (int c = 0; c < kPackSize; ++c)
+        if (!used[c])
+            deal[at++] = c;
+    return deal;
+}
+
+CScriptedGame SpringGame(const Engines& engines) {
+    const auto deal = DealOf("BJ RJ 3333 456789TJQKA", "222");
+    CScriptedGame game(deal.data(), 1, engines);
+    game.Bid(3);
+    for (const char* play : {"456789TJQKA", "3333", "BJ RJ", "222"}) {
+        game.Play(Faces(play));
+        if (!game.Over()) {
+            game.Pass();
+            game.Pass();
+        }
+    }
+    return game;
+}
+
+std::vector<std::string> SampleMatch(std::vector<int>* faultGames) {
+    const Engines seatings[3] = {
+        {"alpha", "beta", "gamma"}, {"beta", "gamma", "alpha"}, {"gamma", "alpha", "beta"}};
+    std::vector<std::string> lines;
+    int index = 0;
+    auto add = [&](CScriptedGame& game, int set, int seating) {
+        game.m_nGame = index++;
+        game.m_nSet = set;
+        game.m_nSeating = seating;
+        lines.push_back(game.Line());
+    };
+    // Set 1: deals 1..4 of seed 11, each in the three seatings.
+    for (int d = 1; d <= 4; ++d)
+        for (int seating = 0; seating < 3; ++seating) {
+            int deal[kPackSize];
+            SeededDeal(11, d, deal);
+            CScriptedGame game(deal, d, seatings[seating]);
+            game.AutoBids();
+            game.AutoPlays();
+            add(game, 1, seating);
+        }
+    CScriptedGame spring = SpringGame(seatings[0]);
+    add(spring, 2, 0);
+
+    int deal[kPackSize];
+    SeededDeal(11, 5, deal);
+    CScriptedGame empty(deal, 5, seatings[1]);
+    empty.Bids({0, 0, 0});
+    add(empty, 2, 1);
+
+    // The faults, each in a game of its own on deal 1 of seed 12.
+    SeededDeal(12, 1, deal);
+    CScriptedGame play(deal, 1, seatings[0]);
+    play.Bid(3);
+    int lead = 0; // West leads its highest card that is not a joker; South answers with its lowest
+    while (play.Hand(0)[lead] >= kBlackJoker)
+        ++lead;
+    play.Play(Codes({play.Hand(0)[lead]}));
+    const int lowest = play.Hand(1)[CountCards(play.Hand(1)) - 1];
+    EXPECT_EQ(play.RefusePlay(Codes({lowest}), "PLAY " + std::to_string(lowest)), kPlayTooLow);
+    CScriptedGame bid(deal, 1, seatings[1]);
+    bid.Bid(1);
+    bid.RefuseBid("BID four");
+    CScriptedGame timeout(deal, 1, seatings[2]);
+    timeout.AutoBids();
+    timeout.AutoPlays(5);
+    timeout.TimeOut("no answer to PLAY WHAT within 15 s");
+    CScriptedGame crash(deal, 1, seatings[0]);
+    crash.Crash(2, "exited with code 3");
+    int seating = 0;
+    for (CScriptedGame* game : {&play, &bid, &timeout, &crash}) {
+        if (faultGames != nullptr)
+            faultGames->push_back(index);
+        add(*game, 3, seating++ % 3);
+    }
+    return lines;
+}
+
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {

@@ -81,6 +81,19 @@ private:
     std::vector<int> m_vFaultCards;
 };
 
+// A whole pack: West's 17 cards and the leftover 3 as given, South and East the rest in code order.
+std::array<int, kPackSize> DealOf(const std::string& west, const std::string& leftover);
+
+// Deal 1 with West bidding 3 and going out before the defenders play once: a straight, a bomb, the
+// rocket and three 2s, each but the last passed by both defenders.
+CScriptedGame SpringGame(const Engines& engines);
+
+// A small match of alpha, beta and gamma, seated in turn, one line a game: deals of a seeded set played
+// out by the sample engine's rules, the spring game, a void deal, and a game ending in each kind of
+// fault (a refused play, Error 5; a reply that is no bid; a timeout; a crash). `faultGames` receives the
+// index of each fault game, in that order.
+std::vector<std::string> SampleMatch(std::vector<int>* faultGames = nullptr);
+
 // A JSON string with its quotes, control characters as \uXXXX.
 std::string JsonString(const std::string& text);
 

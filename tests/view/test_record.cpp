@@ -15,38 +15,6 @@ namespace {
 
 const Engines kEngines = {"alpha", "beta", "gamma"};
 
-// A whole pack: West's 17 cards and the leftover 3 as given, South and East the rest in code order.
-std::array<int, kPackSize> DealOf(const std::string& west, const std::string& leftover) {
-    std::array<int, kPackSize> deal;
-    const Row w = Faces(west);
-    const Row l = Faces(leftover);
-    bool used[kPackSize] = {};
-    for (int i = 0; i < kHandSize; ++i)
-        used[deal[i] = w[i]] = true;
-    for (int i = 0; i < 3; ++i)
-        used[deal[kLeftoverFirst + i] = l[i]] = true;
-    int at = kHandSize;
-    for (int c = 0; c < kPackSize; ++c)
-        if (!used[c])
-            deal[at++] = c;
-    return deal;
-}
-
-// West bids 3 and goes out without the defenders playing once: a straight, a bomb, the rocket, three 2s.
-CScriptedGame SpringGame() {
-    const auto deal = DealOf("BJ RJ 3333 456789TJQKA", "222");
-    CScriptedGame game(deal.data(), 1, kEngines);
-    game.Bid(3);
-    for (const char* play : {"456789TJQKA", "3333", "BJ RJ", "222"}) {
-        game.Play(Faces(play));
-        if (!game.Over()) {
-            game.Pass();
-            game.Pass();
-        }
-    }
-    return game;
-}
-
 std::vector<CGameStep> Steps(const std::string& line) {
     CGameRecord game;
     QString why;
@@ -68,7 +36,7 @@ std::vector<int> Cards(const int* row) {
 std::vector<int> Cards(const Row& row) { return Cards(row.data()); }
 
 TEST(Steps, CountersAndHandsAsTheyStandAtEachStep) {
-    const CScriptedGame game = SpringGame();
+    const CScriptedGame game = SpringGame(kEngines);
     const std::vector<CGameStep> steps = Steps(game.Line());
     // The deal, one bid, and four plays with two passes after each of the first three.
     ASSERT_EQ(steps.size(), 1u + 1 + 4 + 6);
@@ -177,47 +145,26 @@ TEST(Steps, AVoidDealEndsAtTheThirdZeroBid) {
 
 // One game per kind of fault: each stops at the faulty step and says what was wrong.
 TEST(Steps, FaultGamesStopAtTheFault) {
-    int deal[kPackSize];
-    SeededDeal(7, 1, deal);
-
-    CScriptedGame play(deal, 1, kEngines);
-    play.Bids({3});
-    int lead = 0; // West leads its highest card that is not a joker; South answers with its lowest
-    while (play.Hand(0)[lead] >= kBlackJoker)
-        ++lead;
-    play.Play(Codes({play.Hand(0)[lead]}));
-    const int lowest = play.Hand(1)[CountCards(play.Hand(1)) - 1];
-    ASSERT_EQ(play.RefusePlay(Codes({lowest}), "PLAY " + std::to_string(lowest)), kPlayTooLow);
-
-    CScriptedGame bid(deal, 1, kEngines);
-    bid.Bid(1);
-    bid.RefuseBid("BID four");
-
-    CScriptedGame timeout(deal, 1, kEngines);
-    timeout.AutoBids();
-    timeout.AutoPlays(5);
-    const int late = timeout.Turn();
-    timeout.TimeOut("no answer to PLAY WHAT within 15 s");
-
-    CScriptedGame crash(deal, 1, kEngines);
-    crash.Crash(2, "exited with code 3");
-
+    std::vector<int> faults;
+    const std::vector<std::string> lines = SampleMatch(&faults);
+    ASSERT_EQ(faults.size(), 4u);
     struct Case {
-        const CScriptedGame& game;
         int seat;
         const char* text;
     };
     const Case cases[] = {
-        {play, 1, "Error 5: does not beat the play to beat"},
-        {bid, 1, "叫分错误，没有叫分"},
-        {timeout, late, "Timeout: no answer to PLAY WHAT within 15 s"},
-        {crash, 2, "Crash: exited with code 3"},
+        {1, "Error 5: does not beat the play to beat"},
+        {1, "叫分错误，没有叫分"}, // West bid 1; South's reply was no bid
+        {-1, "Timeout: no answer to PLAY WHAT within 15 s"},
+        {2, "Crash: exited with code 3"},
     };
-    for (const Case& c : cases) {
+    std::vector<std::vector<CGameStep>> replays;
+    for (size_t k = 0; k < faults.size(); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.text);
         CGameRecord record;
         QString why;
-        ASSERT_TRUE(ParseGameLine(QByteArray::fromStdString(c.game.Line()), record, why))
+        ASSERT_TRUE(ParseGameLine(QByteArray::fromStdString(lines[faults[k]]), record, why))
             << why.toStdString();
         EXPECT_EQ(FaultText(record.m_fault), c.text);
         std::vector<CGameStep> steps;
@@ -225,21 +172,19 @@ TEST(Steps, FaultGamesStopAtTheFault) {
         ASSERT_TRUE(ReplayGame(record, steps, replay)) << replay;
         const CGameStep& last = steps.back();
         EXPECT_EQ(last.m_nKind, kStepFault);
-        EXPECT_EQ(last.m_nSeat, c.seat);
+        // The seat that timed out is the one whose turn it was.
+        EXPECT_EQ(last.m_nSeat, c.seat >= 0 ? c.seat : steps[steps.size() - 2].m_nTurn);
         EXPECT_TRUE(last.m_bOver);
         // Only the fault follows the last good step.
         EXPECT_EQ(steps.size(), 2 + record.m_vBids.size() + record.m_vPlays.size());
+        replays.push_back(steps);
     }
     // The refused play is on the table, weighed against the lead it failed to beat; nothing left the hand.
-    CGameRecord record;
-    QString why;
-    ASSERT_TRUE(ParseGameLine(QByteArray::fromStdString(play.Line()), record, why));
-    std::vector<CGameStep> steps;
-    std::string replay;
-    ASSERT_TRUE(ReplayGame(record, steps, replay));
-    EXPECT_EQ(steps.back().m_aPlay[1][0], lowest);
-    EXPECT_EQ(steps.back().m_nToBeatSeat, 0);
-    EXPECT_EQ(CountCards(steps.back().m_aHand[1]), 17);
+    const CGameStep& refused = replays[0].back();
+    EXPECT_EQ(refused.m_nToBeatSeat, 0);
+    EXPECT_EQ(refused.m_aPlay[1][0], refused.m_aCards[0]);
+    EXPECT_EQ(CountCards(refused.m_aPlay[1]), 1);
+    EXPECT_EQ(CountCards(refused.m_aHand[1]), 17);
 }
 
 // ---- Reading a record -----------------------------------------------------------------------------
@@ -251,7 +196,7 @@ std::string Replaced(std::string line, const std::string& from, const std::strin
 }
 
 TEST(Record, ReadsEveryWholeLineWithItsEscapedTexts) {
-    CScriptedGame odd = SpringGame();
+    CScriptedGame odd = SpringGame(kEngines);
     const Engines names = {"west \"one\"\t", "南家", "gamma"};
     int deal[kPackSize];
     SeededDeal(3, 4, deal);
@@ -288,7 +233,7 @@ struct BadLine {
 class RecordStops : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(RecordStops, AtTheFirstLineThatIsNotAWholeGame) {
-    const std::string good = SpringGame().Line();
+    const std::string good = SpringGame(kEngines).Line();
     QTemporaryDir dir;
     const QString path = dir.filePath("match.jsonl");
     WriteRecord(path, {good, GetParam().line, good});
@@ -309,7 +254,7 @@ TEST_P(RecordStops, AtTheFirstLineThatIsNotAWholeGame) {
 }
 
 std::vector<BadLine> BadLines() {
-    const std::string good = SpringGame().Line();
+    const std::string good = SpringGame(kEngines).Line();
     return {
         {"CutOff", good.substr(0, good.size() / 2), "cut off"},
         {"NotJson", "PLAY WHAT\n", "not a game"},

@@ -81,6 +81,36 @@ CViewerWindow::CViewerWindow(QWidget* parent) : QMainWindow(parent) {
     UpdateControls();
 }
 
+CViewerWindow::Handler CViewerWindow::StepKey(int key) {
+    switch (key) {
+    case Qt::Key_Home:
+        return &CViewerWindow::OnFirst;
+    case Qt::Key_Left:
+        return &CViewerWindow::OnBack;
+    case Qt::Key_Right:
+        return &CViewerWindow::OnForward;
+    case Qt::Key_End:
+        return &CViewerWindow::OnLast;
+    case Qt::Key_Space:
+        return &CViewerWindow::OnPlayPause;
+    default:
+        return nullptr;
+    }
+}
+
+bool CViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier) {
+            if (const Handler handler = StepKey(key->key())) {
+                (this->*handler)();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 QWidget* CViewerWindow::MakeListPane() {
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
@@ -129,10 +159,10 @@ QWidget* CViewerWindow::MakeTablePage() {
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(4, 0, 4, 4);
     const std::pair<const char*, void (CViewerWindow::*)()> buttons[] = {
-        {"⏮ First", &CViewerWindow::OnFirst},
+        {"|◀ First", &CViewerWindow::OnFirst},
         {"◀ Back", &CViewerWindow::OnBack},
         {"Forward ▶", &CViewerWindow::OnForward},
-        {"Last ⏭", &CViewerWindow::OnLast}};
+        {"Last ▶|", &CViewerWindow::OnLast}};
     for (const auto& [text, handler] : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(text));
         button->setFocusPolicy(Qt::NoFocus);

@@ -61,6 +61,7 @@ public:
     QLabel* m_pNotice;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -69,6 +70,9 @@ private:
     QWidget* MakeTablePage();
     QWidget* MakeListPane();
     void UpdateControls();
+    // The handler of a stepping key, or null for any other key.
+    using Handler = void (CViewerWindow::*)();
+    static Handler StepKey(int key);
 
     CMatchRecord m_record;
     int m_nGame = -1; // index in the record of the game shown
