@@ -81,6 +81,8 @@ CViewerWindow::CViewerWindow(QWidget* parent) : QMainWindow(parent) {
     UpdateControls();
 }
 
+CViewerWindow::~CViewerWindow() { m_pModel->SetGames(nullptr); }
+
 CViewerWindow::Handler CViewerWindow::StepKey(int key) {
     switch (key) {
     case Qt::Key_Home:
@@ -199,6 +201,7 @@ QWidget* CViewerWindow::MakeTablePage() {
 
 bool CViewerWindow::OpenRecord(const QString& path) {
     m_timerPlay.stop();
+    m_pModel->SetGames(nullptr);
     m_record = ReadMatchRecord(path);
     m_nGame = -1;
     m_vSteps.clear();

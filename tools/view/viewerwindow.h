@@ -22,6 +22,8 @@ class QTableView;
 class CViewerWindow : public QMainWindow {
 public:
     explicit CViewerWindow(QWidget* parent = nullptr);
+    // The game list looks at the record until it is gone; the record goes before the widgets do.
+    ~CViewerWindow() override;
 
     // Reads the record and shows its first game; false when the file could not be read (what was read
     // before a line that is not whole stays open, and the window says where reading stopped).
