@@ -81,7 +81,7 @@ public:
 TEST_F(Viewer, StepsThroughAWholeGameForwardAndBack) {
     const int game = 1; // deal 1 of the seeded set, seated beta, gamma, alpha
     Choose(game);
-    const CGameRecord& record = window.Record().m_vGames[game];
+    const CRecordedGame& record = window.Record().m_vGames[game];
     ASSERT_GE(record.m_nDeclarer, 0);
     const int bids = static_cast<int>(record.m_vBids.size());
     const int plays = static_cast<int>(record.m_vPlays.size());
@@ -205,7 +205,7 @@ TEST_F(Viewer, AFaultGameStopsAtItsFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Choose(faults[c.fault]);
-        const CGameRecord& record = *window.CurrentGame();
+        const CRecordedGame& record = *window.CurrentGame();
         Key(Qt::Key_End);
         const int last = window.StepCount() - 1;
         EXPECT_EQ(last, 1 + static_cast<int>(record.m_vBids.size() + record.m_vPlays.size()));
@@ -337,7 +337,7 @@ TEST_F(Viewer, RunningTotalsPerEngine) {
         ASSERT_EQ(totals.size(), games.size() + 1);
         int total = 0;
         for (size_t k = 0; k < games.size(); ++k) {
-            const CGameRecord& game = games[games.size() - 1 - k]; // game index k
+            const CRecordedGame& game = games[games.size() - 1 - k]; // game index k
             ASSERT_EQ(game.m_nGame, static_cast<int>(k));
             total += EngineScore(game, chart.Engines()[e].toStdString());
             EXPECT_EQ(totals[k + 1], total);

@@ -13,7 +13,7 @@ void CopyRow(const int* from, int* to) { std::memcpy(to, from, sizeof(int) * kRo
 std::string Ordinal(size_t index) { return std::to_string(index + 1); }
 
 // The table as dealt: each seat's 17 cards in hand order, nothing played, the first bidder to bid.
-CGameStep DealtTable(const CGameRecord& game) {
+CGameStep DealtTable(const CRecordedGame& game) {
     CGameStep step;
     ClearRow(step.m_aCards);
     ClearRow(step.m_aToBeat);
@@ -34,7 +34,7 @@ bool Fail(std::string& why, const std::string& text) {
     return false;
 }
 
-bool ReplayAuction(const CGameRecord& game, CGameStep& table, std::vector<CGameStep>& steps,
+bool ReplayAuction(const CRecordedGame& game, CGameStep& table, std::vector<CGameStep>& steps,
                    std::string& why) {
     CAuction auction;
     for (size_t k = 0; k < game.m_vBids.size(); ++k) {
@@ -76,7 +76,8 @@ bool ReplayAuction(const CGameRecord& game, CGameStep& table, std::vector<CGameS
     return true;
 }
 
-bool ReplayPlays(const CGameRecord& game, CGameStep& table, std::vector<CGameStep>& steps, std::string& why) {
+bool ReplayPlays(const CRecordedGame& game, CGameStep& table, std::vector<CGameStep>& steps,
+                 std::string& why) {
     if (!game.m_vPlays.empty() && !table.m_bPlayPhase)
         return Fail(why, "there are plays but the auction did not end with a declarer");
     CPlayToBeat state;
@@ -136,7 +137,8 @@ bool ReplayPlays(const CGameRecord& game, CGameStep& table, std::vector<CGameSte
     return true;
 }
 
-bool ReplayFault(const CGameRecord& game, CGameStep& table, std::vector<CGameStep>& steps, std::string& why) {
+bool ReplayFault(const CRecordedGame& game, CGameStep& table, std::vector<CGameStep>& steps,
+                 std::string& why) {
     const CRecordFault& fault = game.m_fault;
     if (table.m_bOver)
         return Fail(why, "a fault is recorded after the game ended");
@@ -145,12 +147,12 @@ bool ReplayFault(const CGameRecord& game, CGameStep& table, std::vector<CGameSte
                              SeatName(fault.m_nSeat) + " is \"" + game.m_aEngines[fault.m_nSeat] + "\"");
     // A refused bid or play is the reply of the seat whose turn it was; an engine may time out or end at
     // any line, also one that only informs it.
-    if (fault.m_nKind == kFaultBid || fault.m_nKind == kFaultPlay) {
+    if (fault.m_nKind == kBidFault || fault.m_nKind == kPlayFault) {
         if (fault.m_nSeat != table.m_nTurn)
             return Fail(why, std::string("the fault is ") + SeatName(fault.m_nSeat) + "'s, but " +
                                  SeatName(table.m_nTurn) + " was to act");
-        if ((fault.m_nKind == kFaultPlay) != table.m_bPlayPhase)
-            return Fail(why, fault.m_nKind == kFaultPlay ? "a refused play during the auction"
+        if ((fault.m_nKind == kPlayFault) != table.m_bPlayPhase)
+            return Fail(why, fault.m_nKind == kPlayFault ? "a refused play during the auction"
                                                          : "a refused bid after the auction");
     }
     table.m_nKind = kStepFault;
@@ -159,7 +161,7 @@ bool ReplayFault(const CGameRecord& game, CGameStep& table, std::vector<CGameSte
     ClearRow(table.m_aCards);
     for (size_t i = 0; i < fault.m_vCards.size() && i < static_cast<size_t>(kMaxCards); ++i)
         table.m_aCards[i] = fault.m_vCards[i];
-    if (fault.m_nKind == kFaultPlay) {
+    if (fault.m_nKind == kPlayFault) {
         CopyRow(table.m_aCards, table.m_aPlay[fault.m_nSeat]);
         table.m_aPassed[fault.m_nSeat] = fault.m_vCards.empty();
     } else {
@@ -173,7 +175,7 @@ bool ReplayFault(const CGameRecord& game, CGameStep& table, std::vector<CGameSte
 }
 
 // The counters and scores the record gives at the end must be the replay's.
-bool CheckEnd(const CGameRecord& game, const CGameStep& last, std::string& why) {
+bool CheckEnd(const CRecordedGame& game, const CGameStep& last, std::string& why) {
     if (game.m_nBombs != last.m_nBombs || game.m_nRocket != last.m_nRockets ||
         game.m_aSprings[0] != last.m_nDeclarerSpring || game.m_aSprings[1] != last.m_nDefenderSpring)
         return Fail(why, "the counters (bombs " + std::to_string(game.m_nBombs) + ", rocket " +
@@ -197,13 +199,13 @@ bool CheckEnd(const CGameRecord& game, const CGameStep& last, std::string& why) 
 
 } // namespace
 
-bool ReplayGame(const CGameRecord& game, std::vector<CGameStep>& steps, std::string& why) {
+bool ReplayGame(const CRecordedGame& game, std::vector<CGameStep>& steps, std::string& why) {
     steps.clear();
     CGameStep table = DealtTable(game);
     steps.push_back(table);
     if (!ReplayAuction(game, table, steps, why) || !ReplayPlays(game, table, steps, why))
         return false;
-    if (game.m_fault.m_nKind != kFaultNone) {
+    if (game.m_fault.m_nKind != kNoFault) {
         if (!ReplayFault(game, table, steps, why))
             return false;
     } else if (!table.m_bOver) {
@@ -263,16 +265,16 @@ const char* ValidationMeaning(int code) {
 
 std::string FaultText(const CRecordFault& fault) {
     switch (fault.m_nKind) {
-    case kFaultPlay: {
+    case kPlayFault: {
         std::string text = kTextValidationError;
         text.back() = static_cast<char>('0' + fault.m_nCode);
         return text + ": " + ValidationMeaning(fault.m_nCode);
     }
-    case kFaultBid:
+    case kBidFault:
         return kTextBadEngineBid;
-    case kFaultTimeout:
+    case kTimeoutFault:
         return "Timeout: " + fault.m_strDetail;
-    case kFaultCrash:
+    case kCrashFault:
         return "Crash: " + fault.m_strDetail;
     default:
         return std::string();

@@ -46,7 +46,7 @@ struct CGameStep {
 // Replays `game` into its steps. False, with the reason, when the record does not hold together: a bid
 // or play out of turn, a card the seat does not hold, a play the rules refuse, a game that stops without
 // an end, or counters and scores that differ from the replay.
-bool ReplayGame(const CGameRecord& game, std::vector<CGameStep>& steps, std::string& why);
+bool ReplayGame(const CRecordedGame& game, std::vector<CGameStep>& steps, std::string& why);
 
 // Names of the seats and the faces of cards, as the viewer writes them.
 const char* SeatName(int seat);

@@ -72,7 +72,7 @@ public:
         return false;
     }
 
-    bool Game(CGameRecord& game) {
+    bool Game(CRecordedGame& game) {
         return Int("game", 0, INT_MAX, game.m_nGame) && Int("group", 0, INT_MAX, game.m_nGroup) &&
                Int("set", 1, INT_MAX, game.m_nSet) && Int("deal", 1, 9, game.m_nDeal) &&
                Int("seating", 0, 5, game.m_nSeating) && Engines(game) && Hands(game) && Bids(game) &&
@@ -81,7 +81,7 @@ public:
                Springs(game) && Scores(game) && Fault(game);
     }
 
-    bool Engines(CGameRecord& game) {
+    bool Engines(CRecordedGame& game) {
         QJsonArray engines;
         if (!Array(m_object.value(QLatin1String("engines")), QStringLiteral("\"engines\""), engines))
             return false;
@@ -95,7 +95,7 @@ public:
         return true;
     }
 
-    bool Hands(CGameRecord& game) {
+    bool Hands(CRecordedGame& game) {
         QJsonArray hands;
         if (!Array(m_object.value(QLatin1String("hands")), QStringLiteral("\"hands\""), hands))
             return false;
@@ -120,7 +120,7 @@ public:
         return true;
     }
 
-    bool Bids(CGameRecord& game) {
+    bool Bids(CRecordedGame& game) {
         QJsonArray bids;
         if (!Array(m_object.value(QLatin1String("bids")), QStringLiteral("\"bids\""), bids))
             return false;
@@ -135,7 +135,7 @@ public:
         return true;
     }
 
-    bool Plays(CGameRecord& game) {
+    bool Plays(CRecordedGame& game) {
         QJsonArray plays;
         if (!Array(m_object.value(QLatin1String("plays")), QStringLiteral("\"plays\""), plays))
             return false;
@@ -157,7 +157,7 @@ public:
         return true;
     }
 
-    bool Springs(CGameRecord& game) {
+    bool Springs(CRecordedGame& game) {
         QJsonArray springs;
         if (!Array(m_object.value(QLatin1String("springs")), QStringLiteral("\"springs\""), springs))
             return false;
@@ -168,7 +168,7 @@ public:
                Int(named, "defenders' spring", 0, kDefenderSpringStart, game.m_aSprings[1]);
     }
 
-    bool Scores(CGameRecord& game) {
+    bool Scores(CRecordedGame& game) {
         std::vector<int> scores;
         if (!Cards(m_object.value(QLatin1String("scores")), QStringLiteral("\"scores\""), kRecordSeats,
                    scores, true))
@@ -180,7 +180,7 @@ public:
         return true;
     }
 
-    bool Fault(CGameRecord& game) {
+    bool Fault(CRecordedGame& game) {
         const QJsonValue value = m_object.value(QLatin1String("fault"));
         if (value.isNull())
             return true;
@@ -193,15 +193,15 @@ public:
             !String(object, "engine", fault.m_strEngine) || !String(object, "kind", kind) ||
             !String(object, "detail", fault.m_strDetail))
             return false;
-        for (int k = kFaultBid; k <= kFaultCrash; ++k)
+        for (int k = kBidFault; k <= kCrashFault; ++k)
             if (kind == kFaultKinds[k])
                 fault.m_nKind = k;
-        if (fault.m_nKind == kFaultNone)
+        if (fault.m_nKind == kNoFault)
             return Fail(QStringLiteral("the fault's kind is not bid, play, timeout or crash"));
         fault.m_bReply = object.contains(QLatin1String("reply"));
         if (fault.m_bReply && !String(object, "reply", fault.m_strReply))
             return false;
-        if (fault.m_nKind != kFaultPlay)
+        if (fault.m_nKind != kPlayFault)
             return true;
         // A refused play's cards are what its reply named, which need not be cards at all.
         if (!Cards(object.value(QLatin1String("cards")), QStringLiteral("the fault's \"cards\""), INT_MAX,
@@ -220,7 +220,7 @@ private:
 
 } // namespace
 
-bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why) {
+bool ParseGameLine(const QByteArray& line, CRecordedGame& game, QString& why) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -258,7 +258,7 @@ CMatchRecord ReadMatchText(const QByteArray& text) {
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        CGameRecord game;
+        CRecordedGame game;
         game.m_nLine = number;
         QString why;
         if (!ParseGameLine(line, game, why)) {
@@ -287,7 +287,7 @@ CMatchRecord ReadMatchRecord(const QString& path) {
     return record;
 }
 
-int EngineScore(const CGameRecord& game, const std::string& engine) {
+int EngineScore(const CRecordedGame& game, const std::string& engine) {
     int score = 0;
     for (int s = 0; s < kRecordSeats; ++s)
         if (game.m_aEngines[s] == engine)

@@ -15,12 +15,12 @@
 inline constexpr int kRecordSeats = 3;
 inline constexpr int kDealtCards = 17;
 
-enum FaultKind : int {
-    kFaultNone,
-    kFaultBid,     // a bid reply that is no bid
-    kFaultPlay,    // a play the validation refused
-    kFaultTimeout, // no answer in time
-    kFaultCrash,   // the engine ended or closed its output
+enum RecordFault : int {
+    kNoFault,
+    kBidFault,     // a bid reply that is no bid
+    kPlayFault,    // a play the validation refused
+    kTimeoutFault, // no answer in time
+    kCrashFault,   // the engine ended or closed its output
 };
 
 struct CRecordBid {
@@ -35,7 +35,7 @@ struct CRecordPlay {
 
 // How the game ended when it did not end at the table.
 struct CRecordFault {
-    int m_nKind = kFaultNone;
+    int m_nKind = kNoFault;
     int m_nSeat = -1;
     std::string m_strEngine;
     std::string m_strDetail; // "Error N" for a play, the console's text for a bid, what happened otherwise
@@ -45,7 +45,7 @@ struct CRecordFault {
     int m_nCode = 0;           // a refused play's validation code, 1..6
 };
 
-struct CGameRecord {
+struct CRecordedGame {
     int m_nLine = 0; // line of the record file, from 1
     int m_nGame = 0; // index in the match's enumeration of games
     int m_nGroup = 0;
@@ -68,7 +68,7 @@ struct CGameRecord {
 struct CMatchRecord {
     QString m_strPath;
     bool m_bOpened = false; // the file could be read at all
-    std::vector<CGameRecord> m_vGames;
+    std::vector<CRecordedGame> m_vGames;
     // Where reading stopped before the end of the file: the line (from 1) and why; 0 when it read to the
     // end.
     int m_nStopLine = 0;
@@ -77,7 +77,7 @@ struct CMatchRecord {
 
 // Reads one line of a record (without its line end) into `game`; false with the reason when it is not a
 // game of a match record, or its game does not replay under the rules as written.
-bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why);
+bool ParseGameLine(const QByteArray& line, CRecordedGame& game, QString& why);
 
 // Reads a whole record from its text, as far as it is whole.
 CMatchRecord ReadMatchText(const QByteArray& text);
@@ -85,4 +85,4 @@ CMatchRecord ReadMatchText(const QByteArray& text);
 CMatchRecord ReadMatchRecord(const QString& path);
 
 // The score an engine took in a game: the sum over the seats it held.
-int EngineScore(const CGameRecord& game, const std::string& engine);
+int EngineScore(const CRecordedGame& game, const std::string& engine);

@@ -42,7 +42,7 @@ QRect PlayRect(int seat, const int* row) {
         .adjusted(-3, -3, 3, 3);
 }
 
-QString Seat(const CGameRecord& game, int seat) {
+QString Seat(const CRecordedGame& game, int seat) {
     return QStringLiteral("%1 (%2)").arg(QLatin1String(SeatName(seat)),
                                          QString::fromStdString(game.m_aEngines[seat]));
 }
@@ -59,7 +59,7 @@ CRecordTable::CRecordTable(QWidget* parent) : QWidget(parent) {
     ShowStep(nullptr, nullptr, 0);
 }
 
-void CRecordTable::ShowStep(const CGameRecord* game, const std::vector<CGameStep>* steps, int index) {
+void CRecordTable::ShowStep(const CRecordedGame* game, const std::vector<CGameStep>* steps, int index) {
     m_listNotes.clear();
     m_bFaultNote = false;
     for (QString& caption : m_aCaptions)
@@ -79,7 +79,7 @@ void CRecordTable::ShowStep(const CGameRecord* game, const std::vector<CGameStep
     update();
 }
 
-void CRecordTable::Compose(const CGameRecord& game, const std::vector<CGameStep>& steps, int index) {
+void CRecordTable::Compose(const CRecordedGame& game, const std::vector<CGameStep>& steps, int index) {
     const CGameStep& step = steps[index];
     m_picture = CTablePicture();
     std::memcpy(m_picture.aHand, step.m_aHand, sizeof m_picture.aHand);
@@ -142,7 +142,7 @@ void CRecordTable::Compose(const CGameRecord& game, const std::vector<CGameStep>
                                 Signed(game.m_aScores[1]), Signed(game.m_aScores[2]));
     if (step.m_nKind == kStepFault) {
         const CRecordFault& fault = game.m_fault;
-        if (fault.m_nKind == kFaultPlay)
+        if (fault.m_nKind == kPlayFault)
             m_listNotes
                 << QStringLiteral("%1 plays %2").arg(who, QString::fromStdString(CardsText(fault.m_vCards)))
                 << (step.m_nToBeatSeat < 0
@@ -160,7 +160,7 @@ void CRecordTable::Compose(const CGameRecord& game, const std::vector<CGameStep>
     PaintExtras(game, step);
 }
 
-void CRecordTable::PaintExtras(const CGameRecord& game, const CGameStep& step) {
+void CRecordTable::PaintExtras(const CRecordedGame& game, const CGameStep& step) {
     QPainter painter(&m_imgTable);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
@@ -171,7 +171,7 @@ void CRecordTable::PaintExtras(const CGameRecord& game, const CGameStep& step) {
             painter.setPen(QPen(kToBeat, 3));
             painter.drawRect(PlayRect(step.m_nToBeatSeat, step.m_aPlay[step.m_nToBeatSeat]));
         }
-        if (step.m_nKind == kStepPlay || game.m_fault.m_nKind == kFaultPlay) {
+        if (step.m_nKind == kStepPlay || game.m_fault.m_nKind == kPlayFault) {
             painter.setPen(QPen(step.m_nKind == kStepFault ? kFault : kActed, 3));
             painter.drawRect(PlayRect(step.m_nSeat, step.m_aPlay[step.m_nSeat]));
         }

@@ -237,7 +237,7 @@ QString CViewerWindow::Notice() const {
         .arg(m_record.m_strStop);
 }
 
-const CGameRecord* CViewerWindow::CurrentGame() const {
+const CRecordedGame* CViewerWindow::CurrentGame() const {
     return m_nGame >= 0 && m_nGame < static_cast<int>(m_record.m_vGames.size()) ? &m_record.m_vGames[m_nGame]
                                                                                 : nullptr;
 }

@@ -41,7 +41,7 @@ public:
     void OnTick();
 
     const CMatchRecord& Record() const { return m_record; }
-    const CGameRecord* CurrentGame() const;
+    const CRecordedGame* CurrentGame() const;
     const std::vector<CGameStep>& Steps() const { return m_vSteps; }
     int Step() const { return m_nStep; }
     int StepCount() const { return static_cast<int>(m_vSteps.size()); }
