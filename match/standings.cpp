@@ -78,7 +78,7 @@ std::string CStandings::Format() const {
         width = std::max(width, name.size());
     const int w = static_cast<int>(width);
     std::string out = Printf("Standings after %d games\n", m_nGames);
-    out += Printf("%-*s %7s %9s %9s %9s %14s %14s  %s\n", w, "engine", "games", "total", "mean", "95% ±",
+    out += Printf("%-*s %7s %9s %9s %9s %14s %14s  %s\n", w, "engine", "games", "total", "mean", "95% CI",
                   "declarer won", "defender won", "faults");
     for (const std::string& name : Ranked()) {
         const CEngineStats& e = m_engines.at(name);
