@@ -149,6 +149,7 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
             shared.m_bHalt = true;
     }
     m_nEvents += table.Events();
+    m_nExchanges += table.Exchanges();
     if (shared.m_bHalt || (m_pStop != nullptr && m_pStop->load()))
         table.EndEngines();
 }

@@ -19,8 +19,9 @@ public:
     // progress to `progress` (null for none).
     int Run(std::FILE* out, std::FILE* err, std::FILE* progress);
 
-    // Table events and the time the tables were playing, for the benchmark.
+    // Table events and lines exchanged with the engines, for the benchmark.
     long long Events() const { return m_nEvents; }
+    long long Exchanges() const { return m_nExchanges; }
 
 private:
     struct CShared;
@@ -33,6 +34,7 @@ private:
     const std::atomic<bool>* m_pStop;
     CMatchPlan m_plan;
     std::atomic<long long> m_nEvents{0};
+    std::atomic<long long> m_nExchanges{0};
 };
 
 // Reads records into standings; false with `error` for a file that cannot be read or a line that is not

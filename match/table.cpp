@@ -150,7 +150,7 @@ private:
 // Waits for the engine's next write, at most the answer time from `sent`.
 CMatchTable::CGame::Wait CMatchTable::CGame::WaitForAnswer(CSeatLink& link, const QElapsedTimer& sent) {
     const int timeoutMs = m_table.m_settings.m_nTimeoutMs;
-    for (;;) {
+    for (int early = 0;;) {
         if (link.Pipe().WaitForOutput(0))
             return kWaitReady;
         if (link.Pipe().OutputEnded())
@@ -163,8 +163,9 @@ CMatchTable::CGame::Wait CMatchTable::CGame::WaitForAnswer(CSeatLink& link, cons
         QElapsedTimer slice;
         slice.start();
         const int ms = static_cast<int>(std::min<qint64>(left, kWaitSliceMs));
-        if (!link.Pipe().WaitForOutput(ms) && slice.elapsed() < ms)
-            QThread::msleep(1); // a link that cannot wait returns at once: no busy loop
+        // A link that keeps returning before its time without output is not waited on in a busy loop.
+        if (!link.Pipe().WaitForOutput(ms) && slice.elapsed() < ms && ++early > 2)
+            QThread::msleep(1);
     }
 }
 
@@ -197,6 +198,7 @@ bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines) {
         if (!(seats >> s & 1u))
             continue;
         clock[s].start();
+        ++m_table.m_nExchanges;
         sent[s] = m_links[s]->Pipe().Send(lines[s]) == 1;
         if (!sent[s]) {
             m_links[s]->m_bBroken = true;
@@ -225,6 +227,7 @@ bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines) {
 // Asks one seat; `reply` (size + 1 bytes) holds its answer afterwards.
 bool CMatchTable::CGame::Ask(int seat, const char* question, char* reply, int size) {
     ++m_table.m_nEvents;
+    ++m_table.m_nExchanges;
     std::memset(reply, 0, size + 1);
     CSeatLink& link = *m_links[seat];
     QElapsedTimer clock;

@@ -65,6 +65,8 @@ public:
     const std::string& StartError() const { return m_strStartError; }
     // Table events so far: deal starts, bids, plays, hand-overs and deal ends, each heard by every seat.
     long long Events() const { return m_nEvents; }
+    // Lines sent that await an answer, each one pipe round trip.
+    long long Exchanges() const { return m_nExchanges; }
 
 private:
     class CGame;
@@ -75,4 +77,5 @@ private:
     std::map<int, std::unique_ptr<CSeatLink>> m_links; // by engine index
     std::string m_strStartError;
     long long m_nEvents = 0;
+    long long m_nExchanges = 0;
 };
