@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kWaitSliceMs = 50; // how often a wait looks at the stop flag
 constexpr int kHandCards = 17;
+// Ctrl-C on a terminal reaches the engines too: a crash that comes with a stop is the stop's doing, and the
+// stop is given this long to be seen before a crash is charged.
+constexpr int kCrashSettleMs = 100;
 
 // A name fit for a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
 QString FileSafe(const std::string& name) {
@@ -401,7 +404,9 @@ GameResult CMatchTable::CGame::Play() {
             played = TellAll(line) && PlayCards(outSeat) && TellAll(kLineGameOver);
         }
     }
-    if (m_bStopped)
+    if (m_record.m_bFault && m_record.m_fault.m_strKind == kFaultCrash)
+        QThread::msleep(kCrashSettleMs);
+    if (m_bStopped || (m_record.m_bFault && Stopped()))
         return kGameStopped;
 
     m_record.m_nBombs = m_state.m_nBombs;

@@ -160,21 +160,24 @@ TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
     const CRun whole = RunMatch(args + QStringList{"--out", "whole.jsonl"}, folder.Path(QString()));
     ASSERT_EQ(whole.m_nExit, 0) << whole.m_strErr;
 
+    // Ctrl-C on a terminal reaches the whole process group, engines included: the runner leads a group
+    // of its own here, and the group is interrupted.
     QProcess process;
     process.setWorkingDirectory(folder.Path(QString()));
-    process.start(QStringLiteral(MATCH_PATH),
-                  args + QStringList{"--out", "part.jsonl", "--concurrency", "2"});
+    process.start(QStringLiteral("setsid"), QStringList{QStringLiteral(MATCH_PATH)} + args +
+                                                QStringList{"--out", "part.jsonl", "--concurrency", "2"});
     ASSERT_TRUE(process.waitForStarted());
     while (process.state() == QProcess::Running &&
            Count(folder.Read(QStringLiteral("part.jsonl")), "\n") < 20)
         QThread::msleep(5);
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ::kill(-static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string part = folder.Read(QStringLiteral("part.jsonl"));
     const int kept = Count(part, "\n");
     ASSERT_LT(kept, 6 * 27) << "the run ended before it was interrupted";
     EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(Count(part, "\"fault\":null"), kept) << "an engine was charged for the interruption";
     EXPECT_NE(out.find("Stopped"), std::string::npos) << out;
     EXPECT_NE(out.find("Standings after " + std::to_string(kept) + " games"), std::string::npos) << out;
 
