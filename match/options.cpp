@@ -20,6 +20,22 @@ bool ReadInt(const QString& text, qint64 low, qint64 high, qint64& value) {
 
 std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
 
+// The options that set the values of the INFO line; null for any other.
+int CTableSettings::*InfoOption(const QString& arg) {
+    static const struct {
+        const char* m_szName;
+        int CTableSettings::*m_pField;
+    } kInfoOptions[] = {{"--round", &CTableSettings::m_nRound},
+                        {"--total-rounds", &CTableSettings::m_nTotalRounds},
+                        {"--total-games", &CTableSettings::m_nTotalGames},
+                        {"--advance", &CTableSettings::m_nAdvance},
+                        {"--top-score", &CTableSettings::m_nTopScore}};
+    for (const auto& option : kInfoOptions)
+        if (arg == QLatin1String(option.m_szName))
+            return option.m_pField;
+    return nullptr;
+}
+
 } // namespace
 
 std::string UsageText() {
@@ -185,26 +201,10 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::s
         } else if (arg == QLatin1String("--quiet")) {
             if (!flag(o.m_bQuiet))
                 return false;
-        } else if (arg == QLatin1String("--round")) {
+        } else if (int CTableSettings::*field = InfoOption(arg)) {
             if (!number(kIntMin, kIntMax, n))
                 return false;
-            o.m_table.m_nRound = static_cast<int>(n);
-        } else if (arg == QLatin1String("--total-rounds")) {
-            if (!number(kIntMin, kIntMax, n))
-                return false;
-            o.m_table.m_nTotalRounds = static_cast<int>(n);
-        } else if (arg == QLatin1String("--total-games")) {
-            if (!number(kIntMin, kIntMax, n))
-                return false;
-            o.m_table.m_nTotalGames = static_cast<int>(n);
-        } else if (arg == QLatin1String("--advance")) {
-            if (!number(kIntMin, kIntMax, n))
-                return false;
-            o.m_table.m_nAdvance = static_cast<int>(n);
-        } else if (arg == QLatin1String("--top-score")) {
-            if (!number(kIntMin, kIntMax, n))
-                return false;
-            o.m_table.m_nTopScore = static_cast<int>(n);
+            o.m_table.*field = static_cast<int>(n);
         } else {
             error = "unknown option " + arg.toStdString();
             return false;

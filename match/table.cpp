@@ -22,7 +22,7 @@ constexpr int kWaitSliceMs = 50; // how often a wait looks at the stop flag
 constexpr int kHandCards = 17;
 // Ctrl-C on a terminal reaches the engines too: a crash that comes with a stop is the stop's doing, and the
 // stop is given this long to be seen before a crash is charged.
-constexpr int kCrashSettleMs = 100;
+constexpr int kCrashSettleMs = 250;
 
 // A name fit for a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
 QString FileSafe(const std::string& name) {

@@ -135,7 +135,8 @@ TEST(MatchRun, RecordsDoNotDependOnTheNumberOfTables) {
 
 TEST(MatchRun, AllSeatingsPlaySixOrders) {
     CMatchFolder folder;
-    const CRun run = RunMatch(QStringList{"--deals", "cards.dat", "--seatings", "all", "--quiet"} +
+    const CRun run = RunMatch(QStringList{"--deals", "cards.dat", "--seatings", "all", "--quiet", "--logs",
+                                          ".", "--round", "3", "--top-score", "99"} +
                                   SampleEngines({"a", "b", "c"}),
                               [&] {
                                   WriteFiles(folder);
@@ -151,6 +152,9 @@ TEST(MatchRun, AllSeatingsPlaySixOrders) {
             orders.insert({record.m_aEngines[0], record.m_aEngines[1], record.m_aEngines[2]});
     }
     EXPECT_EQ(orders.size(), 6u);
+    // The INFO values the options set, in every engine's conversation.
+    const std::string log = folder.Read(QStringLiteral("table1-b.log"));
+    EXPECT_TRUE(log.starts_with("KARVELONVER 1.0\n\nOK\n\nINFO 3,4,1,9,9,99\n")) << log.substr(0, 60);
 }
 
 TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
