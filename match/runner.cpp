@@ -81,6 +81,9 @@ bool CMatchRunner::ReadRecord(std::vector<char>& done, std::string& error) {
                    id.m_nDeal == record.m_nDeal && id.m_nSeating == record.m_nSeating;
             for (int s = 0; same && s < kSeats; ++s)
                 same = m_options.m_engines[seats[s]].m_strName == record.m_aEngines[s];
+            // The same cards too: a record of another deal file or seed is not gone on with.
+            const int* deal = m_sets[id.m_nSet - 1].data() + (id.m_nDeal - 1) * kPackSize;
+            same = same && std::equal(deal, deal + kPackSize, record.m_aDeal);
         }
         if (!same) {
             error = where + ", line " + std::to_string(number) + ": game " + std::to_string(record.m_nGame) +

@@ -81,6 +81,10 @@ std::vector<CBadCase> BadCases() {
         {"RecordAlreadyThere", with(seed + QStringList{"--out", "other.jsonl"}), "--resume"},
         {"ResumeAnotherMatch", with(seed + QStringList{"--out", "other.jsonl", "--resume"}),
          "is not a game of this match"},
+        // The same engines, but the record's cards are not the deal set's.
+        {"ResumeOtherCards",
+         seed + QStringList{"--out", "other.jsonl", "--resume"} + SampleEngines({"x", "y", "z"}),
+         "is not a game of this match"},
         {"StandingsOfNothing", {"standings", "none.jsonl"}, "none.jsonl: the record cannot be opened"},
     };
 }
