@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 // Texts in test failures read as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -55,6 +57,29 @@ public:
 
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
+    // Runs karvelon-match in the test's folder with `args` and opens the record it wrote.
+    void OpenRunnerRecord(const char* name, QStringList args) {
+        args << QStringLiteral("--quiet") << QStringLiteral("--out") << Path(name);
+        QProcess runner;
+        runner.setWorkingDirectory(dir.path());
+        runner.start(QStringLiteral(MATCH_PATH), args);
+        ASSERT_TRUE(runner.waitForFinished(300000)) << "karvelon-match did not end";
+        ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+        ASSERT_TRUE(window.OpenRecord(Path(name)));
+        ASSERT_EQ(window.Record().m_nStopLine, 0) << window.Notice().toStdString();
+    }
+
+    // The first game of the record that `pick` takes.
+    int FirstGame(const std::function<bool(const CRecordedGame&)>& pick) const {
+        const auto& games = window.Record().m_vGames;
+        for (size_t g = 0; g < games.size(); ++g)
+            if (pick(games[g]))
+                return static_cast<int>(g);
+        return -1;
+    }
+
+    static QString Sample() { return QStringLiteral("%1=" SAMPLE_ENGINE_PATH); }
+
     // The list row showing record game `game`.
     void Choose(int game) {
         const QModelIndex row = window.m_pFilter->mapFromSource(window.m_pModel->index(game, 0));
@@ -79,7 +104,12 @@ public:
 // for the declarer once the auction is over, less the cards the seat has played; the counters are the
 // highest bid so far and the bombs and rocket played so far; at the end the record's springs and scores.
 TEST_F(Viewer, StepsThroughAWholeGameForwardAndBack) {
-    const int game = 1; // deal 1 of the seeded set, seated beta, gamma, alpha
+    // Three games of a match the runner plays with the sample engine under three names.
+    OpenRunnerRecord("runner.jsonl", {QStringLiteral("--seed"), QStringLiteral("3"),
+                                      QStringLiteral("--shard"), QStringLiteral("1/9"), Sample().arg("north"),
+                                      Sample().arg("centre"), Sample().arg("south")});
+    const int game = FirstGame([](const CRecordedGame& g) { return g.m_nDeclarer >= 0; });
+    ASSERT_GE(game, 0);
     Choose(game);
     const CRecordedGame& record = window.Record().m_vGames[game];
     ASSERT_GE(record.m_nDeclarer, 0);
@@ -173,6 +203,9 @@ TEST_F(Viewer, TheTableShowsEveryHandFaceUpAndMarksTheStep) {
     Key(Qt::Key_Right); // West bids 3 and takes the leftover 2s, shown at the top
     EXPECT_EQ(window.m_pTable->SeatCaption(0), QStringLiteral("West (alpha) · declarer · bid 3"));
     EXPECT_TRUE(Shows(48, 396, 5));
+    EXPECT_EQ(window.m_pTable->Notes(),
+              QStringList({QStringLiteral("West (alpha) bids 3"),
+                           QStringLiteral("West (alpha) is declarer at 3 and takes 2♣ 2♦ 2♥")}));
     Key(Qt::Key_Right); // the straight
     Key(Qt::Key_Right); // South passes
     EXPECT_EQ(window.m_pTable->Notes(),
@@ -217,6 +250,34 @@ TEST_F(Viewer, AFaultGameStopsAtItsFault) {
         Key(Qt::Key_Left);
         EXPECT_FALSE(window.m_pTable->Notes().last().startsWith(QStringLiteral("Fault")));
     }
+    // The runner's own record: an engine that answers a bid request with no bid.
+    const QString faulty = Path("faulty.sh");
+    QFile launcher(faulty);
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\nKARVELON_TEST_SCRIPT='" + Path("faulty.script").toUtf8() +
+                   "' exec '" SCRIPT_ENGINE_PATH "'\n");
+    launcher.close();
+    launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner);
+    QFile script(Path("faulty.script"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("bid 9\n");
+    for (int k = 0; k < 20; ++k)
+        script.write("play -1\n"); // a defender that always passes
+    script.close();
+    OpenRunnerRecord("faults.jsonl", {QStringLiteral("--seed"), QStringLiteral("3"),
+                                      QStringLiteral("--shard"), QStringLiteral("1/3"), Sample().arg("alpha"),
+                                      Sample().arg("beta"), QStringLiteral("faulty=") + faulty});
+    const int bidFault = FirstGame([](const CRecordedGame& g) { return g.m_fault.m_nKind == kBidFault; });
+    ASSERT_GE(bidFault, 0);
+    Choose(bidFault);
+    Key(Qt::Key_End);
+    const CRecordedGame& faultGame = *window.CurrentGame();
+    EXPECT_EQ(window.Step(), 1 + static_cast<int>(faultGame.m_vBids.size()));
+    EXPECT_EQ(
+        window.m_pTable->Notes().last(),
+        QStringLiteral("Fault, %1 (faulty): 叫分错误，没有叫分").arg(SeatName(faultGame.m_fault.m_nSeat)));
+    ASSERT_TRUE(window.OpenRecord(Path("match.jsonl")));
+
     // The refused play lies in South's play row with the reply that named it.
     Choose(faults[0]);
     Key(Qt::Key_End);
@@ -356,10 +417,14 @@ TEST_F(Viewer, RunningTotalsPerEngine) {
     EXPECT_EQ(window.CurrentGame()->m_nGame, k);
 }
 
-// The viewer on a real game, as a picture. KARVELON_VIEWER_PICTURE names where it goes (docs/viewer.png
-// in the repository); by default it stays in the test's folder.
+// The viewer on a game the runner played, as a picture. KARVELON_VIEWER_PICTURE names where it goes
+// (docs/viewer.png in the repository); by default it stays in the test's folder.
 TEST_F(Viewer, RendersAPictureOfAGame) {
-    Choose(4); // deal 2, seated beta, gamma, alpha
+    OpenRunnerRecord("picture.jsonl", {QStringLiteral("--seed"), QStringLiteral("1"), Sample().arg("alpha"),
+                                       Sample().arg("beta"), Sample().arg("gamma")});
+    const int game = FirstGame([](const CRecordedGame& g) { return g.m_nDeal == 2 && g.m_nDeclarer >= 0; });
+    ASSERT_GE(game, 0);
+    Choose(game);
     window.m_pList->setFocus();
     // Some way into the play, at a play that beats another.
     do

@@ -115,11 +115,15 @@ void CRecordTable::Compose(const CRecordedGame& game, const std::vector<CGameSte
         break;
     case kStepBid:
         m_listNotes << QStringLiteral("%1 bids %2").arg(who).arg(step.m_nBid);
-        if (step.m_bPlayPhase)
+        if (step.m_bPlayPhase) {
+            int leftover[kRowSlots];
+            ClearRow(leftover);
+            std::memcpy(leftover, m_picture.aLeftover, sizeof m_picture.aLeftover);
             m_listNotes << QStringLiteral("%1 is declarer at %2 and takes %3")
                                .arg(Seat(game, step.m_nDeclarer))
                                .arg(step.m_nHighBid)
-                               .arg(Cards(m_picture.aLeftover));
+                               .arg(Cards(leftover));
+        }
         break;
     case kStepPlay:
         m_listNotes << (step.m_aCards[0] < 0 ? QStringLiteral("%1 passes").arg(who)

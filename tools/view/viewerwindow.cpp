@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -214,7 +215,7 @@ bool CViewerWindow::OpenRecord(const QString& path) {
     m_pEngine->addItems(m_pChart->Engines());
     m_pEngine->blockSignals(false);
     m_pFilter->SetEngine(QString());
-    setWindowTitle(QStringLiteral("%1 — karvelon-view").arg(QFileInfo(path).fileName()));
+    setWindowTitle(QStringLiteral("%1 — karvelon-view").arg(QDir::toNativeSeparators(path)));
     m_pNotice->setText(Notice());
     m_pNotice->setStyleSheet(m_record.m_strStop.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
     m_pTable->ShowStep(nullptr, nullptr, 0);
@@ -227,8 +228,9 @@ bool CViewerWindow::OpenRecord(const QString& path) {
 QString CViewerWindow::Notice() const {
     if (!m_record.m_bOpened)
         return QStringLiteral("Cannot read %1: %2").arg(m_record.m_strPath, m_record.m_strStop);
-    const QString games =
-        QStringLiteral("%1 games from %2").arg(m_record.m_vGames.size()).arg(m_record.m_strPath);
+    const QString games = QStringLiteral("%1 games from %2")
+                              .arg(m_record.m_vGames.size())
+                              .arg(QFileInfo(m_record.m_strPath).fileName());
     if (m_record.m_nStopLine == 0)
         return games;
     return QStringLiteral("%1; the record stops at line %2: %3")
