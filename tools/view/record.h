@@ -1,7 +1,7 @@
 // A match record as the match runner writes it: one JSON object per game, one game a line, appended as
-// each game ends. The reader takes what is whole: it reads line by line, replays every game with the card
-// rules, and stops at the first line that is cut off or is not a game the runner could have written,
-// saying where and why.
+// each game ends. The reader takes what is whole: it reads each line as the runner does (match/record.h),
+// checks every number, replays the game with the card rules, and stops at the first line that is cut off
+// or is not a game the runner could have written, saying where and why.
 #pragma once
 
 #include "rules/rules.h"
