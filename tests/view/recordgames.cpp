@@ -1,6 +1,5 @@
 // Scripted games for the viewer's tests, replayed with the card rules as they are written.
 #include "recordgames.h"
-#include "autoplay.h"
 #include "deals/dealset.h"
 #include "referee/texts.h"
 
@@ -13,7 +12,7 @@
 
 namespace {
 
-std::string Codes(const std::vector<int>& codes) {
+std::string JsonList(const std::vector<int>& codes) {
     std::string text = "[";
     for (size_t i = 0; i < codes.size(); ++i)
         text += (i == 0 ? "" : ",") + std::to_string(codes[i]);
@@ -25,6 +24,51 @@ std::vector<int> CardsOf(const int* row) {
     for (int i = 0; i < kRowSlots && row[i] >= 0; ++i)
         cards.push_back(row[i]);
     return cards;
+}
+
+// The cards of `hand` by rank, lowest rank first.
+struct CRanks {
+    std::vector<int> aByRank[14];
+    explicit CRanks(const int* hand) {
+        for (int i = 0; i < kRowSlots; ++i)
+            if (hand[i] >= 0)
+                aByRank[CardRank(hand[i])].push_back(hand[i]);
+    }
+};
+
+// Every play worth trying from `hand`, lowest first within each kind: whole groups of one rank and their
+// smaller parts, then straights of five, then bombs and the rocket.
+std::vector<Row> Candidates(const int* hand, bool withBombs) {
+    const CRanks ranks(hand);
+    std::vector<Row> plays;
+    for (int size = 1; size <= 3; ++size)
+        for (int r = 0; r < 14; ++r)
+            if (static_cast<int>(ranks.aByRank[r].size()) >= size && (r < 13 || size == 1)) {
+                Row play = EmptyRow();
+                std::copy(ranks.aByRank[r].begin(), ranks.aByRank[r].begin() + size, play.begin());
+                plays.push_back(play);
+            }
+    for (int low = 0; low + 5 <= 12; ++low) {
+        Row play = EmptyRow();
+        int n = 0;
+        while (n < 5 && !ranks.aByRank[low + n].empty()) {
+            play[n] = ranks.aByRank[low + n][0];
+            ++n;
+        }
+        if (n == 5)
+            plays.push_back(play);
+    }
+    if (withBombs) {
+        for (int r = 0; r < 13; ++r)
+            if (ranks.aByRank[r].size() == 4) {
+                Row play = EmptyRow();
+                std::copy(ranks.aByRank[r].begin(), ranks.aByRank[r].end(), play.begin());
+                plays.push_back(play);
+            }
+        if (ranks.aByRank[13].size() == 2)
+            plays.push_back(Codes({kBlackJoker, kRedJoker}));
+    }
+    return plays;
 }
 
 } // namespace
@@ -90,28 +134,52 @@ void CScriptedGame::Play(const Row& cards) {
 }
 
 void CScriptedGame::AutoBids() {
-    while (!m_bPlayPhase && !m_bOver)
-        Bid(AutoBid(m_aHand[m_nTurn], m_auction.m_nHighBid));
+    while (!m_bPlayPhase && !m_bOver) {
+        // Two points for a joker, one for a 2 or an ace: 3 with six points or more, 2 with four, 1 with
+        // three.
+        const CRanks ranks(m_aHand[m_nTurn]);
+        const int points = 2 * static_cast<int>(ranks.aByRank[13].size()) +
+                           static_cast<int>(ranks.aByRank[12].size() + ranks.aByRank[11].size());
+        const int bid = points >= 6 ? 3 : points >= 4 ? 2 : points >= 3 ? 1 : 0;
+        Bid(bid > m_auction.m_nHighBid ? bid : 0);
+    }
 }
 
 void CScriptedGame::AutoPlays(int count) {
     for (int k = 0; k < count && !m_bOver; ++k) {
         const int seat = m_nTurn;
+        const int* hand = m_aHand[seat];
+        const bool lead = m_vPlays.empty() || m_state.m_nPassCount >= 2;
         const int declarer = m_auction.m_nDeclarer;
-        int cardsLeft[3];
-        for (int s = 0; s < 3; ++s)
-            cardsLeft[s] = CountCards(m_aHand[s]);
-        const bool free = m_vPlays.empty() || m_state.m_nPassCount >= 2;
-        const bool byPartner =
-            !free && seat != declarer && m_nToBeatSeat != declarer && m_nToBeatSeat != seat;
-        const int partner = seat == declarer ? -1 : 3 - seat - declarer;
-        const int fewest = seat == declarer
-                               ? std::min(cardsLeft[NextSeat(seat)], cardsLeft[NextSeat(seat + 1)])
-                               : cardsLeft[declarer];
-        Row play = EmptyRow();
-        AutoPlay(m_aHand[seat], free ? -1 : m_state.m_nLastType, m_state.m_nLastCount, m_state.m_nLastKey,
-                 byPartner, fewest, partner < 0 ? 0 : cardsLeft[partner], play.data());
-        Play(play);
+        const bool opponent = (seat == declarer) != (m_nToBeatSeat == declarer);
+        Row choice = EmptyRow();
+        if (lead) {
+            // A straight when there is one, else the whole lowest group.
+            const std::vector<Row> plays = Candidates(hand, false);
+            choice = plays.front();
+            const CRanks ranks(hand);
+            for (const Row& play : plays)
+                if (ClassifyHand(play.data()) == kStraight) {
+                    choice = play;
+                    break;
+                }
+            if (ClassifyHand(choice.data()) != kStraight)
+                for (int r = 0; r < 14; ++r)
+                    if (!ranks.aByRank[r].empty() && (r < 13 || ranks.aByRank[r].size() == 1)) {
+                        choice = EmptyRow();
+                        std::copy(ranks.aByRank[r].begin(), ranks.aByRank[r].end(), choice.begin());
+                        break;
+                    }
+        } else {
+            for (const Row& play : Candidates(hand, opponent)) {
+                CPlayToBeat state = m_state;
+                if (ValidatePlay(play.data(), hand, 1, state) == kPlayAccepted) {
+                    choice = play;
+                    break;
+                }
+            }
+        }
+        Play(choice);
         if (::testing::Test::HasFatalFailure())
             return;
     }
@@ -168,8 +236,9 @@ std::string CScriptedGame::Line() const {
                        JsonString(m_aEngines[2]) + "],\"hands\":[";
     for (int h = 0; h < 4; ++h) {
         const int first = kHandSize * h;
-        line += (h == 0 ? "" : ",") +
-                Codes(std::vector<int>(m_aDeal + first, m_aDeal + (h < 3 ? first + kHandSize : kPackSize)));
+        line +=
+            (h == 0 ? "" : ",") +
+            JsonList(std::vector<int>(m_aDeal + first, m_aDeal + (h < 3 ? first + kHandSize : kPackSize)));
     }
     line += "],\"bids\":[";
     for (size_t k = 0; k < m_vBids.size(); ++k)
@@ -178,8 +247,8 @@ std::string CScriptedGame::Line() const {
     line += "],\"declarer\":" + std::to_string(declared ? m_auction.m_nDeclarer : -1) +
             ",\"bid\":" + std::to_string(declared ? m_auction.m_nHighBid : -1) + ",\"plays\":[";
     for (size_t k = 0; k < m_vPlays.size(); ++k)
-        line +=
-            (k == 0 ? "[" : ",[") + std::to_string(m_vPlays[k].first) + "," + Codes(m_vPlays[k].second) + "]";
+        line += (k == 0 ? "[" : ",[") + std::to_string(m_vPlays[k].first) + "," +
+                JsonList(m_vPlays[k].second) + "]";
     line += "],\"bombs\":" + std::to_string(m_state.m_nBombs) +
             ",\"rocket\":" + std::to_string(m_state.m_nRockets) + ",\"springs\":[" +
             std::to_string(m_nDeclarerSpring) + "," + std::to_string(m_nDefenderSpring) + "],\"scores\":[" +
@@ -193,7 +262,7 @@ std::string CScriptedGame::Line() const {
     if (m_bFaultReply)
         line += ",\"reply\":" + JsonString(m_strFaultReply);
     if (m_strFaultKind == "play")
-        line += ",\"cards\":" + Codes(m_vFaultCards);
+        line += ",\"cards\":" + JsonList(m_vFaultCards);
     return line + "}}";
 }
 

@@ -40,7 +40,8 @@ public:
     void Bids(std::initializer_list<int> bids);
     void Play(const Row& cards);
     void Pass() { Play(EmptyRow()); }
-    // The auction, or the next `count` plays, as the sample engine would make them.
+    // The auction, or the next `count` plays, by plain rules of thumb: bids from the high cards held, the
+    // lowest group or straight to lead, the lowest play that beats, a bomb or the rocket on an opponent.
     void AutoBids();
     void AutoPlays(int count = INT_MAX);
 
