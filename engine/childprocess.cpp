@@ -25,7 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kReapStepMs = 10; // how often the background looks at programs in their grace period
+constexpr int kReapStepMs = 10;    // how often the background looks at programs in their grace period
+constexpr int kExitSettleMs = 100; // at most between the end of a program's output and its end
 
 void CloseDescriptor(int& fd) {
     if (fd >= 0)
@@ -261,6 +262,7 @@ CChildProcess::StartResult CChildProcess::Start(const std::string& path) {
     m_fdInput = input[1];
     m_fdOutput = output[0];
     m_bOutputEnded = false;
+    m_bExitSettled = false;
     // The console's ends never block: every wait is a poll with its own limit.
     SetNonBlocking(m_fdInput);
     SetNonBlocking(m_fdOutput);
@@ -323,7 +325,20 @@ bool CChildProcess::OutputEnded() const {
     return (PollOne(m_fdOutput, POLLIN, 0) & POLLHUP) != 0 && BytesWaiting(m_fdOutput) == 0;
 }
 
-bool CChildProcess::IsRunning() const { return m_nPid > 0 && StateOf(m_nPid) == kChildRunning; }
+// A program's output ends while it exits, a moment before the system reports it ended: once its output
+// has ended, that moment is waited for (once), so a program that ended is not taken for one that only
+// closed its output.
+bool CChildProcess::IsRunning() const {
+    if (m_nPid <= 0)
+        return false;
+    if (!m_bExitSettled && OutputEnded()) {
+        m_bExitSettled = true;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kExitSettleMs);
+        while (StateOf(m_nPid) == kChildRunning && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return StateOf(m_nPid) == kChildRunning;
+}
 
 void CChildProcess::CloseInput() { CloseDescriptor(m_fdInput); }
 

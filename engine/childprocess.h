@@ -58,4 +58,5 @@ private:
     int m_fdInput = -1;  // write end of the program's standard input
     int m_fdOutput = -1; // read end of the program's standard output
     bool m_bOutputEnded = false;
+    mutable bool m_bExitSettled = false; // the program's end after its output's has been awaited
 };

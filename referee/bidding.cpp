@@ -34,7 +34,7 @@ BidOutcome CKarvelonDlg::CountAuctionBid(int bid, int seat) {
 }
 
 void CKarvelonDlg::OnBidButton(int id) {
-    if (m_pEngine == nullptr)
+    if (m_pEngine == nullptr || !m_bDealRunning)
         return;
     for (int i = 0; i < kBidButtons; ++i)
         ShowControl(IDC_BID_FIRST + i, false);
@@ -86,6 +86,8 @@ void CKarvelonDlg::GiveLeftover(int seat) {
 // The engine bids first: an unusable answer is not counted and the next seat bids.
 void CKarvelonDlg::EngineBidTurnAtDealStart() {
     const int bid = AskEngineBid();
+    if (bid == kBidGivenUp)
+        return; // the deal was abandoned with its engine
     if (bid < 0 || bid > kTopBid) {
         ShowMessage(kTextBadEngineBid);
     } else if (bid == kTopBid) {
@@ -109,6 +111,8 @@ void CKarvelonDlg::EngineBidTurnAtDealStart() {
 // engine's seat, so no bid button is offered; the operator goes on through the menu.
 void CKarvelonDlg::EngineBidTurnAfterBid() {
     const int bid = AskEngineBid();
+    if (bid == kBidGivenUp)
+        return; // the deal was abandoned with its engine
     if (bid < 0 || bid > kTopBid) {
         ++m_nBids;
         ShowMessage(kTextBadEngineBid);

@@ -19,6 +19,8 @@ void CKarvelonDlg::OnStartDeal() {
 }
 
 void CKarvelonDlg::StartDeal() {
+    // Nothing of the deal left behind acts any more, whatever becomes of this one.
+    EndDeal();
     ResetPlayToBeat();
     m_nPassCount = 0;
     m_nEngineError = 0;
@@ -37,7 +39,7 @@ void CKarvelonDlg::StartDeal() {
 
     m_bPlayPhase = 0;
     // A deal that is not one whole pack never reaches the rules: nothing is dealt or sent, and no seat
-    // is offered a button (the turn rests with the engine's seat, which has none).
+    // is offered a button.
     if (!IsDealValid(m_aDeals[m_nGame - 1])) {
         ShowMessage(kTextBadDeal);
         for (int s = 0; s < kSeats; ++s) {
@@ -49,9 +51,13 @@ void CKarvelonDlg::StartDeal() {
         return;
     }
     DealHands();
+    // Every engine hears the version line before anything else.
     if (m_bHandshakePending) {
         TellEngine(kLineHandshake);
         m_bHandshakePending = 0;
+    }
+    if (m_bFirstDealPending) {
+        m_bFirstDealPending = 0;
         m_nRound = 1;
     }
     for (auto& hand : m_aHand)
@@ -64,9 +70,7 @@ void CKarvelonDlg::StartDeal() {
     Pause(kFirstDrawPauseMs);
 
     m_nTurn = m_nBidder = FirstBidder(m_nGame);
-    // A deal dropped in its auction may have left another seat's bid buttons on show.
-    for (int id = IDC_BID_FIRST; id < IDC_PLAY_FIRST; ++id)
-        ShowControl(id, false);
+    m_bDealRunning = 1;
     if (m_nBidder != m_nEngineSeat) {
         UpdateButtons();
         InvalidateTable();
@@ -86,6 +90,8 @@ void CKarvelonDlg::DealHands() {
 }
 
 void CKarvelonDlg::OnNextDeal() {
+    // The deal just finished or abandoned: its controls act no more while its box is open.
+    EndDeal();
     char text[64];
     std::snprintf(text, sizeof text, kTextDealScore, m_nGame, m_nScore);
     ShowMessage(text);
@@ -106,7 +112,7 @@ void CKarvelonDlg::OnNextDeal() {
     m_nBids = 0;
     // After the last deal the engine is told "Exit\n" and released: the match is over.
     if (m_nGame > m_nTotalGames) {
-        ReleaseEngine();
+        EndMatch();
         return;
     }
     m_nDeclarer = -1;
@@ -116,15 +122,34 @@ void CKarvelonDlg::OnNextDeal() {
     StartDeal();
 }
 
+void CKarvelonDlg::EndDeal() {
+    m_bDealRunning = 0;
+    HideSeatButtons();
+}
+
+void CKarvelonDlg::EndMatch() {
+    EndDeal();
+    m_bPlayPhase = 0;
+    ClearPicks();
+    for (int s = 0; s < kSeats; ++s)
+        ShowControl(IDC_AIPASS_FIRST + s, false);
+    ReleaseEngine();
+    DrawTable();
+}
+
 void CKarvelonDlg::ClearPicks() {
     for (auto& picks : m_aPicked)
         for (int& pick : picks)
             pick = 0;
 }
 
+// The table shows how the deal ended, its last play and no seat button, before its box comes.
 void CKarvelonDlg::FinishDeal() {
     if (m_pEngine == nullptr)
         return;
+    EndDeal();
+    ClearPicks();
+    DrawTable();
     TellEngine(kLineGameOver);
     OnNextDeal();
 }

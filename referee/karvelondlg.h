@@ -16,9 +16,10 @@
 #include <QImage>
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 
-class QListWidget;
+class CLogList;
 
 // Control ids of the main window; a seat's controls follow from the first id of their kind.
 enum ControlId : int {
@@ -67,7 +68,7 @@ public:
     int m_nDeclarerSpring = 2;     // 2 at deal start, -1 per declarer play, not below 0 ("地主被春天")
     int m_nDefenderSpring = 1;     // 1 at deal start, -1 per defender play, not below 0 ("农民被春天")
     int m_nBidder = 0;             // seat whose turn it is to bid
-    int m_bHandshakePending = 1;   // 1 until the handshake has gone to the engine in this run
+    int m_bHandshakePending = 1;   // 1 until the running engine has been sent the version line
     int m_nTurn = 0;               // seat to act next
     int m_nBids = 0;               // bids counted in this deal's auction
     std::uint16_t m_nZeroBids = 0; // zero bids in this deal's auction
@@ -89,16 +90,19 @@ public:
     int m_aDeals[9][kPackSize];            // the deal set: West's 17, South's 17, East's 17, 3 leftover
     int m_aHand[kSeats][kRowSlots];        // the cards each seat holds, in hand order
     int m_aPlay[kSeats][kRowSlots];        // each seat's latest play in this deal; all -1 for a pass or none
-    QListWidget* m_listLog = nullptr;      // the visible log of engine lines (control 1030)
+    CLogList* m_listLog = nullptr;         // the visible log of engine lines (control 1030)
     int m_aPicked[kSeats][kMaxCards] = {}; // 1 where card i of seat s's hand is picked with the mouse
-    int m_bPlayPhase = 0; // 0 while dealing and bidding, 1 from the hand-over to the deal end
-    int m_nCountdown = 0; // tenths of a second left while waiting for the engine
+    int m_bPlayPhase = 0;        // 0 while dealing and bidding, 1 from the hand-over to the deal end
+    int m_nCountdown = 0;        // tenths of a second left while waiting for the engine
+    int m_bFirstDealPending = 1; // 1 until the first deal of this run is dealt: its INFO reports round 1
+    int m_bDealRunning = 0;  // 1 from the dealing of a deal until it is over: only then do seat controls act
+    QString m_strEnginePath; // the running engine's program, offered again when it is given up
 
     // ---- Seams: everything that would stop a test goes through these -----------------------------
     // A modal message with one OK button; `text` is one of the console's fixed UTF-8 texts.
     void ShowMessage(const char* text) override;
-    // The options dialog; its values as the operator left them.
-    virtual CMatchOptions RunOptionsDialog();
+    // The options dialog, opened with `initial`; its values as the operator left them.
+    virtual CMatchOptions RunOptionsDialog(const CMatchOptions& initial);
     // The timeout prompt: IDOK for 确定, IDCANCEL for 取消 or closing it.
     virtual int RunTipDialog();
     // The key dialog, showing `nKey`; 确定 stores the typed key there, closing it otherwise leaves it.
@@ -124,7 +128,10 @@ public:
     static void FormatPassLine(int seat, char* line);
     // An informational line: sent, then its acknowledgement read.
     void TellEngine(const char* line);
+    // The engine's bid; kBidGivenUp when the operator gave the engine up instead.
     int AskEngineBid();
+    static constexpr int kBidGivenUp = INT_MIN; // no byte of a reply gives this
+    // 1 when the engine's play is in its play row; 0 when the operator gave the engine up instead.
     int AskEnginePlay();
     static bool ParsePlayReply(const char* text, int* row);
 
@@ -134,7 +141,16 @@ public:
     void OnCompetitionMode();
     // Takes the seven options values over, unless the deal numbers do not fit the nine-deal set.
     bool TakeOverOptions(const CMatchOptions& options);
+    // The values of the running match, as the options dialog shows them.
+    CMatchOptions MatchOptions() const;
+    // A new engine for a new match, or for the match going on; the old match's engine is released.
     void StartEngine(const QString& enginePath);
+    // The operator gave the running engine up in the timeout prompt: it is ended, its deal is abandoned,
+    // and the match goes on at the next deal with the engine the options dialog names, or is over.
+    void GiveUpEngine();
+    // The match is over, or another replaces it: its engine is released and nothing of its last deal
+    // stays live on the table.
+    void EndMatch();
 
     // ---- Validation of the engine's plays (referee/validate.cpp) --------------------------------
     int ValidateEnginePlay(int openingFlag);
@@ -149,6 +165,8 @@ public:
     void DealHands();
     void OnNextDeal();
     void FinishDeal();
+    // The deal on the table is over: its seat buttons are hidden and act no more.
+    void EndDeal();
 
     // ---- Bidding (referee/bidding.cpp) -----------------------------------------------------------
     void OnBidButton(int id);
@@ -202,6 +220,7 @@ public:
     void DrawTable();
     // Shows the seat buttons due in the current phase and seat, hides the others.
     void UpdateButtons();
+    void HideSeatButtons();
     // A mouse button released at (x, y) of the table: the left one picks a card, the right one un-picks.
     void OnLButtonUp(int x, int y);
     void OnRButtonUp(int x, int y);
@@ -220,9 +239,9 @@ protected:
 private:
     void CreateControls();
     // Asks the engine a question and waits for one reply of at most `size` bytes, with the countdown and
-    // the timeout prompt; 1 when a reply was taken, 0 when the operator gave up on the engine (then its
-    // process is ended first when `endEngineOnGiveUp`, and the training setup runs).
-    int AskEngine(const char* question, char* reply, int size, bool endEngineOnGiveUp);
+    // the timeout prompt; 1 when a reply was taken, 0 when the operator gave the engine up (the match has
+    // then gone on without it, so the caller's deal is over).
+    int AskEngine(const char* question, char* reply, int size);
     // The old link, if any, is told "Exit\n" and released.
     void ReleaseEngine();
 };

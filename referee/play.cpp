@@ -34,6 +34,8 @@ void CKarvelonDlg::OnPlayButton(int id) {
         ShowMessage(kTextMatchOver);
         return;
     }
+    if (!m_bDealRunning)
+        return;
     const int seat = id - IDC_PLAY_FIRST;
     if (m_nTurn != m_nEngineSeat)
         for (int s = 0; s < kSeats; ++s)
@@ -73,7 +75,7 @@ void CKarvelonDlg::OnPlayButton(int id) {
 }
 
 void CKarvelonDlg::OnPassButton(int id) {
-    if (m_pEngine == nullptr)
+    if (m_pEngine == nullptr || !m_bDealRunning)
         return;
     const int seat = id - IDC_PASS_FIRST;
     if (m_nTurn != m_nEngineSeat) {
@@ -104,11 +106,8 @@ void CKarvelonDlg::EnginePlayTurn(bool reportUnplayable) {
     int* play = m_aPlay[engine];
     ClearRow(play);
     SortHandOrder(m_aHand[engine]);
-    // The operator gave up on the engine and set up a new match: this deal is over.
-    if (!AskEnginePlay()) {
-        OnNextDeal();
-        return;
-    }
+    if (!AskEnginePlay())
+        return; // the deal was abandoned with its engine
     // An answer that is no play at all leaves the turn with the engine; the operator goes on through
     // the menu.
     if (ClassifyHand(play) == kIllegal) {
@@ -148,10 +147,8 @@ void CKarvelonDlg::EngineOpeningLead(LeadForm form) {
     int* play = m_aPlay[engine];
     SortHandOrder(m_aHand[engine]);
     ClearRow(play);
-    if (!AskEnginePlay()) {
-        OnNextDeal();
-        return;
-    }
+    if (!AskEnginePlay())
+        return; // the deal was abandoned with its engine
     const bool playable = ClassifyHand(play) != kIllegal;
     if (!playable) {
         switch (form) {

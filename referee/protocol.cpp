@@ -51,22 +51,25 @@ void CKarvelonDlg::TellEngine(const char* line) {
 
 int CKarvelonDlg::AskEngineBid() {
     char reply[kBidReplyBytes + 1];
-    AskEngine(kLineBidWhat, reply, kBidReplyBytes, false);
-    // After the operator gave up on the engine the reply is empty, and so no bid.
+    if (!AskEngine(kLineBidWhat, reply, kBidReplyBytes))
+        return kBidGivenUp;
     return ParseBidReply(reply);
 }
 
 int CKarvelonDlg::AskEnginePlay() {
     char reply[kPlayReplyBytes + 1];
     const int engineSeat = m_nEngineSeat;
-    const int taken = AskEngine(kLinePlayWhat, reply, kPlayReplyBytes, true);
-    // Without a reply the engine's play row stays as the caller cleared it.
-    if (taken)
-        ::ParsePlayReply(reply, m_aPlay[engineSeat]);
-    return taken;
+    if (!AskEngine(kLinePlayWhat, reply, kPlayReplyBytes))
+        return 0;
+    int* play = m_aPlay[engineSeat];
+    ::ParsePlayReply(reply, play);
+    // Any negative first number is a pass: nothing after it is a card the engine played.
+    if (play[0] < 0)
+        ClearRow(play);
+    return 1;
 }
 
-int CKarvelonDlg::AskEngine(const char* question, char* reply, int size, bool endEngineOnGiveUp) {
+int CKarvelonDlg::AskEngine(const char* question, char* reply, int size) {
     std::memset(reply, 0, size + 1);
     if (m_pEngine == nullptr)
         return 0;
@@ -77,7 +80,6 @@ int CKarvelonDlg::AskEngine(const char* question, char* reply, int size, bool en
     ShowControl(IDC_COUNTDOWN, true);
     m_pEngine->Send(question);
 
-    int taken = 1;
     while (!m_pEngine->Receive(reply, size)) {
         // An engine whose output has ended can answer no more: the prompt comes at once.
         if (m_pEngine->OutputEnded())
@@ -93,16 +95,14 @@ int CKarvelonDlg::AskEngine(const char* question, char* reply, int size, bool en
             continue;
         m_nCountdown = kCountdownAfterCancel;
         if (RunTipDialog() == IDOK) {
-            // The engine is given up and a new match is set up.
-            if (endEngineOnGiveUp)
-                m_pEngine->Terminate();
-            OnTrainingMode();
-            taken = 0;
-            break;
+            // The operator gives this engine up and goes on with the next deal.
+            ShowControl(IDC_COUNTDOWN, false);
+            GiveUpEngine();
+            return 0;
         }
     }
     ShowControl(IDC_COUNTDOWN, false);
-    return taken;
+    return 1;
 }
 
 void CKarvelonDlg::WaitForEngine(int ms) {

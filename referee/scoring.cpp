@@ -25,12 +25,22 @@ int CKarvelonDlg::CheckGameOver() {
     return seat;
 }
 
-// A bid timeout of any seat, and a play timeout of South or East, do not depend on the deal.
-void CKarvelonDlg::OnWestBidTimeout() { m_nScore += TimeoutScore(m_nEngineSeat, 0); }
+// A bid timeout of any seat, and a play timeout of South or East, do not depend on the deal. Every
+// penalty shows in 选手分数 at once.
+void CKarvelonDlg::OnWestBidTimeout() {
+    m_nScore += TimeoutScore(m_nEngineSeat, 0);
+    DrawTable();
+}
 
-void CKarvelonDlg::OnSouthTimeout() { m_nScore += TimeoutScore(m_nEngineSeat, 1); }
+void CKarvelonDlg::OnSouthTimeout() {
+    m_nScore += TimeoutScore(m_nEngineSeat, 1);
+    DrawTable();
+}
 
-void CKarvelonDlg::OnEastTimeout() { m_nScore += TimeoutScore(m_nEngineSeat, 2); }
+void CKarvelonDlg::OnEastTimeout() {
+    m_nScore += TimeoutScore(m_nEngineSeat, 2);
+    DrawTable();
+}
 
 // West's play timeout is weighed by the deal, without the spring term.
 void CKarvelonDlg::OnWestPlayTimeout() {
@@ -39,5 +49,6 @@ void CKarvelonDlg::OnWestPlayTimeout() {
         m_nScore += (m_nDeclarer == 0 ? -kWestPlayTimeoutDeclarer : -kWestPlayTimeoutNotDeclarer) * m;
     else
         m_nScore += (m_nEngineSeat == m_nDeclarer ? kWestPlayTimeoutDeclarer : kWestPlayTimeoutDefender) * m;
+    DrawTable();
     ShowMessage(kTextWestPlayTimeout);
 }

@@ -28,14 +28,58 @@ bool CKarvelonDlg::TakeOverOptions(const CMatchOptions& options) {
     return true;
 }
 
-// A running engine is told to exit before the new one starts.
+CMatchOptions CKarvelonDlg::MatchOptions() const {
+    CMatchOptions options;
+    options.strEnginePath = m_strEnginePath;
+    options.nEngineSeat = m_nEngineSeat;
+    options.nTotalRounds = m_nTotalRounds;
+    options.nTotalGames = m_nTotalGames;
+    options.nAdvance = m_nAdvance;
+    options.nTopScore = m_nTopScore;
+    options.nGame = m_nGame;
+    options.nRound = m_nRound;
+    return options;
+}
+
+// A running engine is told to exit before the new one starts, and the new one hears the version line
+// first, like every engine.
 void CKarvelonDlg::StartEngine(const QString& enginePath) {
-    ReleaseEngine();
+    EndMatch();
+    m_strEnginePath = enginePath;
+    m_bHandshakePending = 1;
     m_pEngine = new CEnginePipe(enginePath, this);
 }
 
+// The interrupted deal is not scored and nothing more of it is sent. The match keeps its deal set and
+// score; the options dialog offers its values with the next deal, which a new engine starts at once.
+// Cancelled, or with 局数 past 总局数, the match is over as after its last deal.
+void CKarvelonDlg::GiveUpEngine() {
+    const int nextGame = m_nGame + 1;
+    m_pEngine->Terminate();
+    EndMatch();
+    CMatchOptions options = MatchOptions();
+    options.nGame = nextGame;
+    for (;;) {
+        options = RunOptionsDialog(options);
+        if (options.strEnginePath.isEmpty()) {
+            m_nGame = nextGame;
+            return;
+        }
+        if (options.nGame > options.nTotalGames) {
+            m_nGame = options.nGame;
+            m_nTotalGames = options.nTotalGames;
+            return;
+        }
+        // Numbers the deal set cannot hold are refused, and the dialog offers what was entered again.
+        if (TakeOverOptions(options))
+            break;
+    }
+    StartEngine(options.strEnginePath);
+    StartDeal();
+}
+
 void CKarvelonDlg::OnTrainingMode() {
-    const CMatchOptions options = RunOptionsDialog();
+    const CMatchOptions options = RunOptionsDialog(CMatchOptions());
     if (options.strEnginePath.isEmpty() || !TakeOverOptions(options))
         return;
     StartEngine(options.strEnginePath);
@@ -50,7 +94,7 @@ void CKarvelonDlg::OnTrainingMode() {
 
 void CKarvelonDlg::OnCompetitionMode() {
     int key = 0;
-    const CMatchOptions options = RunOptionsDialog();
+    const CMatchOptions options = RunOptionsDialog(CMatchOptions());
     if (options.strEnginePath.isEmpty() || !TakeOverOptions(options))
         return;
     StartEngine(options.strEnginePath);

@@ -1,6 +1,7 @@
 // The options, key and timeout dialogs, placed as their templates give them.
 #include "ui/dialogs.h"
 #include "engine/messages.h"
+#include "referee/karvelondlg.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -15,9 +16,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -56,6 +60,18 @@ bool ReadInteger(const QString& text, int* value) {
     if (!ok || number < INT_MIN || number > INT_MAX)
         return false;
     *value = static_cast<int>(number);
+    return true;
+}
+
+bool IsEnterKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+bool PressFocusedButton(QWidget* window) {
+    auto* button = qobject_cast<QPushButton*>(window->focusWidget());
+    if (button == nullptr || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
     return true;
 }
 
@@ -114,18 +130,54 @@ CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent) {
         field->setValidator(digits);
     }
 
-    Place(new QGroupBox(QStringLiteral("方位："), this), 0, 110, 52, 54, 44);
+    // The seat choice lies inside its frame, below the frame's title; the frame reaches down to just above
+    // 确定 so that the three choices fit in it.
+    auto* frame = Place(new QGroupBox(QStringLiteral("方位："), this), 0, 110, 50, 60, 58);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(Pixels(18), 0, 0, 0);
+    column->setSpacing(0);
     auto* seats = new QButtonGroup(this);
     const char* names[3] = {"西", "南", "东"};
     for (int seat = 0; seat < 3; ++seat) {
-        auto* radio = Place(new QRadioButton(QString::fromUtf8(names[seat]), this), 1037 + seat, 140,
-                            56 + 13 * seat, 24, 10);
+        auto* radio = new QRadioButton(QString::fromUtf8(names[seat]), frame);
+        radio->setObjectName(QString::number(1037 + seat));
+        column->addWidget(radio);
         seats->addButton(radio, seat);
         // Clicking sets the seat at once; the buttons are never read back.
         connect(radio, &QRadioButton::clicked, this, [this, seat] { m_nEngineSeat = seat; });
     }
     seats->button(1)->setChecked(true);
     m_nEngineSeat = 1;
+    TabToCheckedSeat();
+
+    // Tab follows the order of the dialog's template: the path, 确定, the numbers down the left, 打开,
+    // the seat, 轮数 and 局数.
+    const int order[] = {1002, 1003, 1005, 1006, 1007, 1008, 1031, 1037, 1038, 1039, 1046, 1047};
+    for (int k = 1; k < static_cast<int>(std::size(order)); ++k)
+        setTabOrder(findChild<QWidget*>(QString::number(order[k - 1])),
+                    findChild<QWidget*>(QString::number(order[k])));
+}
+
+void CPathDlg::ShowValues(const CMatchOptions& values) {
+    m_editEnginePath->setText(values.strEnginePath);
+    const std::pair<int, int> numbers[] = {{1005, values.nTotalRounds}, {1006, values.nTotalGames},
+                                           {1007, values.nAdvance},     {1008, values.nTopScore},
+                                           {1046, values.nRound},       {1047, values.nGame}};
+    for (auto [id, value] : numbers)
+        Field(id)->setText(QString::number(value));
+    if (auto* radio = findChild<QRadioButton*>(QString::number(1037 + values.nEngineSeat))) {
+        radio->setChecked(true);
+        m_nEngineSeat = values.nEngineSeat;
+        TabToCheckedSeat();
+    }
+}
+
+// The seat choices are one stop for Tab, at the chosen seat; the arrow keys move between them.
+void CPathDlg::TabToCheckedSeat() {
+    for (int seat = 0; seat < 3; ++seat) {
+        auto* radio = findChild<QRadioButton*>(QString::number(1037 + seat));
+        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 QLineEdit* CPathDlg::Field(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
@@ -156,10 +208,12 @@ void CPathDlg::OnConfirm() {
     accept();
 }
 
-// Enter closes the dialog as confirmed but without taking the path, so the setup does nothing.
+// Enter on a focused push button presses it. Elsewhere Enter closes the dialog as confirmed but without
+// taking the path, so the setup does nothing.
 void CPathDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+    if (IsEnterKey(event)) {
+        if (!PressFocusedButton(this))
+            accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QString>
 
+class QKeyEvent;
 class QRadioButton;
+struct CMatchOptions;
 
 // A read-only path field that takes the name of a file dropped on it (the last one of several).
 class CMyEdit : public QLineEdit {
@@ -35,6 +37,8 @@ public:
     int m_nGame = 0;
     int m_nRound = 0;
 
+    // Fills the dialog with `values`: the path, the seat and the six numbers.
+    void ShowValues(const CMatchOptions& values);
     // The field of a control id (1005..1008, 1046, 1047).
     QLineEdit* Field(int id) const;
     // 打开 and 确定.
@@ -46,6 +50,9 @@ protected:
     virtual QString ChooseFile();
     virtual void ShowMessage(const QString& text);
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void TabToCheckedSeat();
 };
 
 // "请输入两个密钥": the key of a keyed deal set; negative keys are allowed.
@@ -71,3 +78,8 @@ public:
 
 // The text of a field as a whole signed 32-bit decimal number, as the dialogs check it.
 bool ReadInteger(const QString& text, int* value);
+
+// Enter or the keypad's Enter.
+bool IsEnterKey(const QKeyEvent* event);
+// Enter on a push button that has the focus presses that button: true when one was pressed.
+bool PressFocusedButton(QWidget* window);

@@ -4,15 +4,16 @@
 #include "referee/karvelondlg.h"
 #include "ui/cardfaces.h"
 #include "ui/dialogs.h"
+#include "ui/loglist.h"
 #include "ui/tableview.h"
 
 #include <QCoreApplication>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
@@ -55,6 +56,22 @@ QFont LabelFont(int points) {
     return font;
 }
 
+// The countdown's digits stand on an opaque patch of the text background colour, so they stay readable
+// over a card; the rest of the label lets the table show through.
+class CCountdownLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect digits = fontMetrics().boundingRect(contentsRect(), Qt::AlignCenter, text());
+        painter.fillRect(digits, palette().color(QPalette::Base));
+        painter.setPen(QColor(255, 0, 0));
+        painter.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+};
+
 } // namespace
 
 void CKarvelonDlg::CreateControls() {
@@ -85,6 +102,8 @@ void CKarvelonDlg::CreateControls() {
     menu->setGeometry(0, 0, CTableView::kWidth, menu->sizeHint().height());
     auto* table = new CTableView(this, this);
     table->move(0, menu->sizeHint().height());
+    // A click on the table takes the keyboard focus there, as does hiding a focused seat button.
+    table->setFocusPolicy(Qt::ClickFocus);
     m_pTable = table;
     setFixedSize(CTableView::kWidth, menu->sizeHint().height() + CTableView::kHeight);
 
@@ -109,17 +128,22 @@ void CKarvelonDlg::CreateControls() {
                 connect(button, &QPushButton::clicked, this, [this, id] { OnPassButton(id); });
             control = button;
         } else if (t.kind == kList) {
-            m_listLog = new QListWidget(table);
-            // Every entry is one row, so a long log scrolls without measuring each entry.
-            m_listLog->setUniformItemSizes(true);
-            m_listLog->setLayoutMode(QListView::Batched);
+            m_listLog = new CLogList(table);
             control = m_listLog;
-        } else {
-            // Red glyphs straight on the table, nothing behind them; clicks go through to the table.
+        } else if (t.kind == kLabel) {
+            // Red glyphs straight on the table, nothing behind them; clicks go through to the table. The
+            // text breaks between its words where the label is too narrow for it on one line.
             auto* label = new QLabel(text, table);
             label->setAlignment(Qt::AlignCenter);
-            label->setFont(t.kind == kLabel ? labelFont : countdownFont);
+            label->setWordWrap(true);
+            label->setFont(labelFont);
             label->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: transparent;"));
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            control = label;
+        } else {
+            auto* label = new CCountdownLabel(text, table);
+            label->setAlignment(Qt::AlignCenter);
+            label->setFont(countdownFont);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             control = label;
         }
@@ -134,9 +158,15 @@ void CKarvelonDlg::CreateControls() {
 
 QWidget* CKarvelonDlg::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
 
+// A seat button hidden while it has the keyboard focus leaves the focus on the table, not on whatever
+// control would come next.
 void CKarvelonDlg::ShowControl(int id, bool show) {
-    if (QWidget* control = Control(id))
-        control->setVisible(show);
+    QWidget* control = Control(id);
+    if (control == nullptr)
+        return;
+    if (!show && control->hasFocus() && m_pTable != nullptr)
+        m_pTable->setFocus();
+    control->setVisible(show);
 }
 
 void CKarvelonDlg::SetControlText(int id, const char* text) {
@@ -146,13 +176,8 @@ void CKarvelonDlg::SetControlText(int id, const char* text) {
         button->setText(QString::fromUtf8(text));
 }
 
-// The entry keeps the line exactly as it passed; the list shows it on one row, without its line ends.
-void CKarvelonDlg::AddLogEntry(const char* text) {
-    const QString line = QString::fromUtf8(text);
-    auto* item = new QListWidgetItem(QString(line).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
-    item->setData(Qt::UserRole, line);
-    m_listLog->addItem(item);
-}
+// The newest line is selected and in view as soon as it has passed.
+void CKarvelonDlg::AddLogEntry(const char* text) { m_listLog->AddLine(QString::fromUtf8(text)); }
 
 void CKarvelonDlg::KeepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
@@ -169,8 +194,9 @@ int CKarvelonDlg::RunTipDialog() {
     return tip.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-CMatchOptions CKarvelonDlg::RunOptionsDialog() {
+CMatchOptions CKarvelonDlg::RunOptionsDialog(const CMatchOptions& initial) {
     CPathDlg dlg(this);
+    dlg.ShowValues(initial);
     dlg.exec();
     CMatchOptions options;
     options.strEnginePath = dlg.m_strEnginePath;
@@ -193,10 +219,13 @@ int CKarvelonDlg::RunKeyDialog(int& nKey) {
     return result;
 }
 
-// Esc, Enter and the close box end the program, also in the middle of a deal.
+// Enter presses the focused push button. On the table, where the seat buttons are, it does nothing, so
+// Enter after a seat button's press never ends a match. Elsewhere Esc, Enter and the close box end the
+// program, also in the middle of a deal.
 void CKarvelonDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+    if (IsEnterKey(event)) {
+        if (!PressFocusedButton(this) && focusWidget() != m_pTable)
+            accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -2,12 +2,9 @@
 #include "referee/karvelondlg.h"
 
 void CKarvelonDlg::UpdateButtons() {
-    // Before the first deal of the run nothing is offered.
-    if (m_bHandshakePending) {
-        for (int s = 0; s < kSeats; ++s) {
-            ShowControl(IDC_PLAY_FIRST + s, false);
-            ShowControl(IDC_PASS_FIRST + s, false);
-        }
+    // Before the first deal, between deals and after the match nothing is offered.
+    if (!m_bDealRunning) {
+        HideSeatButtons();
         return;
     }
     if (m_bPlayPhase == 0) {
@@ -29,6 +26,11 @@ void CKarvelonDlg::UpdateButtons() {
         ShowControl(IDC_PASS_FIRST + s, offered);
         ShowControl(IDC_PLAY_FIRST + s, offered);
     }
+}
+
+void CKarvelonDlg::HideSeatButtons() {
+    for (int id = IDC_BID_FIRST; id < IDC_PASS_FIRST + kSeats; ++id)
+        ShowControl(id, false);
 }
 
 // The hit test divides with truncation toward zero, as the zones are drawn for: r is the slot in the West

@@ -74,6 +74,8 @@ void PaintTable(QImage& image, const CTablePicture& picture, const QFont& font) 
     painter.setPen(Qt::black);
     painter.setFont(font);
     for (int k = 0; k < 6; ++k) {
+        if (k == 1 && !picture.bScoreCounter)
+            continue;
         const Counter& c = counters[k];
         painter.drawText(QRect(c.x, c.y, 120, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(c.label));
         painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop,

@@ -33,6 +33,8 @@ struct CTablePicture {
     int aLeftover[3] = {-1, -1, -1};
     // 叫牌分数, 选手分数, 炸弹数, 火箭数, 地主被春天, 农民被春天
     int aCounters[6] = {};
+    // 选手分数 is the score of the console's one engine; a table of three engines shows each seat's own.
+    bool bScoreCounter = true;
 };
 
 // Composes the whole 1024 x 728 table into `image`: the background, the hands (a picked card moved toward

@@ -3,8 +3,8 @@
 #include "deals/dealset.h"
 #include "referee/karvelondlg.h"
 #include "ui/cardfaces.h"
+#include "ui/loglist.h"
 
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,9 +35,8 @@ void CKarvelonDlg::DrawTable() {
     for (auto& hand : m_aHand)
         SortHandOrder(hand);
     UpdateButtons();
-    // The newest log line is selected and scrolled into view.
-    m_listLog->setCurrentRow(m_listLog->count() - 1);
-    m_listLog->scrollToBottom();
+    // The newest log line is selected and in view, also when the operator has looked at another.
+    m_listLog->ShowNewest();
 
     CTablePicture picture;
     std::memcpy(picture.aHand, m_aHand, sizeof picture.aHand);

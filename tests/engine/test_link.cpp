@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QThread>
 
 #include <memory>
 #include <thread>
@@ -83,9 +82,6 @@ TEST_F(Link, CrashedEngineFailsReadsAndWritesWithoutHarm) {
     EXPECT_EQ(link->Receive(nullptr, 0), 0); // end of file: no waiting
     char reply[11] = {};
     EXPECT_EQ(link->ReadReply(reply, 10, 600000), CEnginePipe::kReadEnded);
-    // Its output ends as it goes; its input goes with it a moment later.
-    for (int i = 0; i < 1000 && link->IsRunning(); ++i)
-        QThread::msleep(10);
     EXPECT_FALSE(link->IsRunning());
     // Writing into the dead engine's pipe must not kill the console.
     EXPECT_EQ(link->Send("BID A1\n"), 0);

@@ -2,6 +2,7 @@
 // countdown and timeout prompt, against the real scripted engine.
 #include "engine/lines.h"
 #include "support/cards.h"
+#include "support/children.h"
 #include "support/scripteddlg.h"
 #include "support/testengine.h"
 
@@ -148,7 +149,7 @@ TEST_F(Ask, PlayReplyFillsTheEngineRow) {
 }
 
 // A silent engine: the prompt after 151 steps with the label at "0"; 取消 gives 16 more steps; 确定
-// on a play ends the engine before the training setup runs, and leaves the engine's row empty.
+// on a play ends and reaps the engine before the options dialog opens, and leaves the engine's row empty.
 TEST_F(Ask, CountdownPromptAndGivingUpOnAPlay) {
     StartEngine("");
     dlg.fastClock = true;
@@ -161,9 +162,10 @@ TEST_F(Ask, CountdownPromptAndGivingUpOnAPlay) {
         EXPECT_EQ(dlg.m_nCountdown, 15);
         EXPECT_TRUE(Countdown()->isVisibleTo(&dlg));
     };
-    CEnginePipe* old = dlg.m_pEngine;
     bool engineEndedBeforeSetup = false;
-    dlg.onOptionsDialog = [&] { engineEndedBeforeSetup = !old->IsRunning(); };
+    dlg.onOptionsDialog = [&] {
+        engineEndedBeforeSetup = dlg.m_pEngine == nullptr && ChildProcesses().empty();
+    };
 
     EXPECT_EQ(dlg.AskEnginePlay(), 0);
     EXPECT_EQ(waitsAtPrompt, (std::vector<int>{151, 167}));
@@ -171,34 +173,23 @@ TEST_F(Ask, CountdownPromptAndGivingUpOnAPlay) {
     EXPECT_TRUE(engineEndedBeforeSetup);
     EXPECT_EQ(Slots(dlg.m_aPlay[dlg.m_nEngineSeat]), Slots(EmptyRow()));
     EXPECT_FALSE(Countdown()->isVisibleTo(&dlg));
-    // The options dialog was cancelled: no new match, the old link stays as it was.
-    EXPECT_EQ(dlg.m_pEngine, old);
+    // The options dialog was cancelled: no engine is left.
+    EXPECT_EQ(dlg.m_pEngine, nullptr);
     EXPECT_TRUE(dlg.messages.isEmpty());
 }
 
-TEST_F(Ask, GivingUpOnABidSetsUpANewMatch) {
+TEST_F(Ask, GivingUpOnABidEndsTheEngineToo) {
     StartEngine("");
     dlg.fastClock = true;
     dlg.tipAnswers = {IDOK};
-    bool engineRanDuringSetup = false;
-    CEnginePipe* old = dlg.m_pEngine;
-    dlg.onOptionsDialog = [&] { engineRanDuringSetup = old->IsRunning(); };
-    CMatchOptions options;
-    options.strEnginePath = CTestEngine::Path();
-    dlg.options = {options};
-    QFile deals(dir.Path() + "/cards.dat");
-    ASSERT_TRUE(deals.open(QIODevice::WriteOnly));
-    deals.write("5 6 7\r\n");
-    deals.close();
+    bool engineEndedBeforeSetup = false;
+    dlg.onOptionsDialog = [&] {
+        engineEndedBeforeSetup = dlg.m_pEngine == nullptr && ChildProcesses().empty();
+    };
 
-    const int bid = dlg.AskEngineBid();
-    EXPECT_TRUE(bid < 0 || bid > 3);
-    EXPECT_TRUE(engineRanDuringSetup);
-    ASSERT_NE(dlg.m_pEngine, nullptr);
-    EXPECT_TRUE(dlg.m_pEngine->IsRunning()); // the new engine
-    EXPECT_EQ(dlg.m_aDeals[0][2], 7);
-    // The old engine was told to exit when the new link replaced it.
-    EXPECT_EQ(engine.Received(), "BID WHAT\nExit\n");
+    EXPECT_EQ(dlg.AskEngineBid(), CKarvelonDlg::kBidGivenUp);
+    EXPECT_TRUE(engineEndedBeforeSetup);
+    EXPECT_EQ(dlg.m_pEngine, nullptr);
 }
 
 TEST_F(Ask, AnswerDuringThePromptIsTakenAfterCancel) {

@@ -1,6 +1,8 @@
 // The referee flow through its edge cases: the auction's endings, the engine's unusable answers, the
 // four forms of its opening lead, passes, refused plays, and moving between deals and matches.
 #include "referee/match.h"
+#include "ui/cardfaces.h"
+#include "ui/tablepicture.h"
 
 #include <functional>
 
@@ -269,6 +271,21 @@ TEST_F(SouthDeclares, CardNotHeldIsReportedAndPlayedAsFarAsHeld) {
     EXPECT_EQ(received.substr(received.size() - tail.size()), tail);
 }
 
+// A pass written with any negative first number is a pass and nothing more: no card of the reply stays in
+// the engine's play row or on the table.
+TEST_F(SouthDeclares, PassWithANegativeFirstNumberLeavesNoCards) {
+    StartPlay("play say PLAY B-5,7,8\\n\n");
+    Play(2, {34});
+    Pass(0);
+    EXPECT_EQ(std::vector<int>(dlg.m_aPlay[1], dlg.m_aPlay[1] + kRowSlots), std::vector<int>(kRowSlots, -1));
+    EXPECT_EQ(Shown(), (std::vector<int>{1024, 1027, 1035}));
+    EXPECT_EQ(dlg.m_nPassCount, 2);
+    EXPECT_EQ(Hand(1).size(), 19u);
+    const QImage background = Faces().Background().convertToFormat(dlg.m_imgTable.format());
+    EXPECT_EQ(dlg.m_imgTable.copy(200, 450, 600, 96), background.copy(200, 450, 600, 96));
+    EXPECT_TRUE(dlg.messages.isEmpty());
+}
+
 TEST_F(SouthDeclares, EmptyRemotePlayBecomesThePlayToBeat) {
     StartPlay("play 18\n");
     Play(2, {34});
@@ -398,7 +415,9 @@ TEST_F(Match, AfterTheMatchNothingButTheBoxes) {
     EXPECT_EQ(dlg.m_nScore, 0);
 }
 
-TEST_F(Match, SecondMatchGetsNoHandshake) {
+// A later match's engine is a new process and hears the version line first too; 轮数 counts from its
+// first deal on.
+TEST_F(Match, SecondEngineHearsTheVersionLineFirst) {
     Start(1, "bid 0\n");
     Bid(0, 0);
     Bid(2, 0); // void, and the one-deal match is over
@@ -411,7 +430,7 @@ TEST_F(Match, SecondMatchGetsNoHandshake) {
     dlg.OnTrainingMode();
     dlg.OnStartDeal();
     const std::string received = engine.Received();
-    EXPECT_NE(received.find("Exit\nINFO 3,4,1,1,9,3150\nDEAL B"), std::string::npos);
+    EXPECT_NE(received.find("Exit\nKARVELONVER 1.0\nINFO 3,4,1,1,9,3150\nDEAL B"), std::string::npos);
 }
 
 TEST_F(Match, FirstInfoReportsRoundOne) {
@@ -434,19 +453,6 @@ TEST_F(Match, DealThatIsNotAWholePackIsRefused) {
     EXPECT_EQ(engine.Received(), "");
     EXPECT_EQ(Shown(), std::vector<int>{});
     EXPECT_TRUE(Hand(0).empty());
-}
-
-TEST_F(Match, GivingUpOnTheEngineEndsTheDeal) {
-    Start(1, "bid 2\n");
-    Bid(0, 0);
-    dlg.fastClock = true;
-    dlg.tipAnswers = {IDOK};
-    Bid(2, 0); // the engine declares and never leads
-    // The training setup ran (cancelled here), then the deal ended through the next-deal step.
-    EXPECT_EQ(dlg.tipDialogs, 1);
-    EXPECT_EQ(dlg.messages, Texts({"局数：1 \nSCORE： 0"}));
-    EXPECT_EQ(dlg.m_pEngine, nullptr);
-    EXPECT_EQ(engine.Received().find("GAME OVER"), std::string::npos);
 }
 
 // The first 21 exchanges of one deal's conversation, as Gamelog.log keeps them: the engine plays South

@@ -144,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
             "NoHandTypeBeforeHandCheck", Faces("7"), Faces("3 5"), {3, 1, 0}, 0, 1, 1, 0, 0, 0, {3, 1, 0}},
         ValidateCase{"CardNotHeld", Codes({0, 4}), Codes({1}), {3, 1, 0}, 0, 1, 2, 0, 0, 0, {3, 1, 0}},
         ValidateCase{"CodeZeroNotHeld", Codes({1, 4}), Codes({0}), kNone, 0, 0, 2, 0, 0, 0, kNone},
+        // The hand is looked at before a rocket is: a card not held after a rocket, and a rocket not held.
+        ValidateCase{
+            "CardNotHeldAfterRocket", Codes({0, 4}), Codes({1}), {1, 2, 13}, 0, 1, 2, 0, 0, 0, {1, 2, 13}},
+        ValidateCase{"RocketNotHeld", Faces("BJ 3"), Faces("BJ RJ"), kNone, 0, 0, 2, 0, 0, 0, kNone},
+        ValidateCase{
+            "NoHandTypeAfterRocket", Faces("3 5"), Faces("3 5"), {1, 2, 13}, 0, 1, 1, 0, 0, 0, {1, 2, 13}},
         ValidateCase{"BombNotHeldIsNotCounted", Faces("444"), Faces("4444"), kNone, 0, 0, 2, 0, 0, 0, kNone},
         ValidateCase{
             "OneCardNamedTwice", Codes({9, 5}), Codes({5, 5}), {4, 2, 0}, 0, 1, 2, 0, 0, 0, {4, 2, 0}},

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "referee/karvelondlg.h"
+#include "ui/loglist.h"
 
-#include <QListWidget>
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +31,10 @@ public:
     }
 
     QStringList messages;
-    std::deque<CMatchOptions> options; // answers of the options dialog; none left: cancelled
-    std::deque<int> tipAnswers;        // answers of the timeout prompt
-    std::function<void()> onTipDialog; // looks at the state while the prompt is open
+    std::deque<CMatchOptions> options;  // answers of the options dialog; none left: cancelled
+    std::vector<CMatchOptions> offered; // what the options dialog opened with, each time
+    std::deque<int> tipAnswers;         // answers of the timeout prompt
+    std::function<void()> onTipDialog;  // looks at the state while the prompt is open
     std::function<void()> onOptionsDialog;
     int tipDialogs = 0;
     bool fastClock = false; // waits for the engine return at once, as if the time had passed
@@ -52,7 +53,8 @@ public:
             onMessage(messages.back());
     }
 
-    CMatchOptions RunOptionsDialog() override {
+    CMatchOptions RunOptionsDialog(const CMatchOptions& initial) override {
+        offered.push_back(initial);
         if (onOptionsDialog)
             onOptionsDialog();
         if (options.empty())
@@ -105,8 +107,8 @@ public:
     // The log list's entries, in order.
     std::vector<std::string> LogEntries() const {
         std::vector<std::string> entries;
-        for (int i = 0; i < m_listLog->count(); ++i)
-            entries.push_back(m_listLog->item(i)->data(Qt::UserRole).toString().toStdString());
+        for (int i = 0; i < m_listLog->Count(); ++i)
+            entries.push_back(m_listLog->Line(i).toStdString());
         return entries;
     }
 };

@@ -1,14 +1,21 @@
 // The options, key and timeout dialogs, driven as an operator drives them.
+#include "referee/karvelondlg.h"
 #include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -16,9 +23,13 @@ class CScriptedPathDlg : public CPathDlg {
 public:
     QStringList messages;
     QString chosen;
+    int choices = 0;
 
 protected:
-    QString ChooseFile() override { return chosen; }
+    QString ChooseFile() override {
+        ++choices;
+        return chosen;
+    }
     void ShowMessage(const QString& text) override { messages << text; }
 };
 
@@ -113,6 +124,129 @@ TEST(OptionsDialog, EnterClosesWithoutTakingThePath) {
     QTest::keyClick(dlg.Field(1008), Qt::Key_Return);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(dlg.m_strEnginePath.isEmpty());
+}
+
+// The dialog offers the values of a running match: the path, the seat and the six numbers, and 确定
+// gives them back as shown.
+TEST(OptionsDialog, OpensWithTheValuesItIsGiven) {
+    CMatchOptions values;
+    values.strEnginePath = "/opt/engines/bot";
+    values.nEngineSeat = 2;
+    values.nTotalRounds = 5;
+    values.nTotalGames = 7;
+    values.nAdvance = 3;
+    values.nTopScore = 4200;
+    values.nGame = 6;
+    values.nRound = 2;
+    CScriptedPathDlg dlg;
+    dlg.ShowValues(values);
+    EXPECT_EQ(dlg.m_editEnginePath->text(), values.strEnginePath);
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>("1039")->isChecked());
+    Button(dlg, 1003)->click();
+    EXPECT_EQ(dlg.m_strEnginePath, values.strEnginePath);
+    const std::vector<int> taken = {dlg.m_nEngineSeat, dlg.m_nTotalRounds, dlg.m_nTotalGames, dlg.m_nAdvance,
+                                    dlg.m_nTopScore,   dlg.m_nGame,        dlg.m_nRound};
+    EXPECT_EQ(taken, (std::vector<int>{2, 5, 7, 3, 4200, 6, 2}));
+}
+
+// The three seat choices lie inside the frame of 方位, below its title.
+TEST(OptionsDialog, SeatChoicesInsideTheirFrame) {
+    CScriptedPathDlg dlg;
+    dlg.show();
+    auto* frame = dlg.findChild<QGroupBox*>();
+    ASSERT_NE(frame, nullptr);
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect inside =
+        frame->style()
+            ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, frame)
+            .translated(frame->mapTo(&dlg, QPoint(0, 0)));
+    for (const char* id : {"1037", "1038", "1039"}) {
+        QWidget* radio = dlg.findChild<QRadioButton*>(id);
+        const QRect at(radio->mapTo(&dlg, QPoint(0, 0)), radio->size());
+        EXPECT_TRUE(inside.contains(at)) << id;
+    }
+}
+
+// Tab walks the dialog in the order of its template; the seat choices are one stop, at the chosen seat.
+TEST(OptionsDialog, TabOrder) {
+    CScriptedPathDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.m_editEnginePath->setFocus();
+    std::vector<std::string> order;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"1003", "1005", "1006", "1007", "1008", "1031", "1038", "1046",
+                                               "1047", "1002"}));
+}
+
+// Enter on a focused push button presses that button, in every dialog.
+TEST(Dialogs, EnterPressesTheFocusedButton) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"OptionsConfirm",
+         [] {
+             CScriptedPathDlg dlg;
+             dlg.m_editEnginePath->setText("/opt/engines/bot");
+             dlg.Field(1008)->setText("4000");
+             dlg.show();
+             Button(dlg, 1003)->setFocus();
+             QTest::keyClick(Button(dlg, 1003), Qt::Key_Return);
+             EXPECT_EQ(dlg.result(), QDialog::Accepted);
+             EXPECT_EQ(dlg.m_strEnginePath, QString("/opt/engines/bot"));
+             EXPECT_EQ(dlg.m_nTopScore, 4000);
+         }},
+        {"OptionsOpen",
+         [] {
+             CScriptedPathDlg dlg;
+             dlg.chosen = "/opt/engines/other";
+             dlg.show();
+             Button(dlg, 1031)->setFocus();
+             QTest::keyClick(Button(dlg, 1031), Qt::Key_Enter);
+             EXPECT_EQ(dlg.choices, 1);
+             EXPECT_EQ(dlg.m_editEnginePath->text(), QString("/opt/engines/other"));
+             EXPECT_TRUE(dlg.isVisible());
+         }},
+        {"KeyConfirm",
+         [] {
+             CScriptedKeyDlg dlg;
+             dlg.m_editKey->setText("-32");
+             dlg.show();
+             dlg.findChild<QPushButton*>("1")->setFocus();
+             QTest::keyClick(dlg.findChild<QPushButton*>("1"), Qt::Key_Return);
+             EXPECT_EQ(dlg.result(), QDialog::Accepted);
+             EXPECT_EQ(dlg.m_nKey, -32);
+         }},
+        {"TipCancel",
+         [] {
+             CTipDlg dlg;
+             dlg.show();
+             Button(dlg, 2)->setFocus();
+             QTest::keyClick(Button(dlg, 2), Qt::Key_Return);
+             EXPECT_EQ(dlg.result(), QDialog::Rejected);
+             EXPECT_FALSE(dlg.isVisible());
+         }},
+        {"TipConfirm",
+         [] {
+             CTipDlg dlg;
+             dlg.show();
+             Button(dlg, 1)->setFocus();
+             QTest::keyClick(Button(dlg, 1), Qt::Key_Return);
+             EXPECT_EQ(dlg.result(), QDialog::Accepted);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
 }
 
 TEST(KeyDialog, TakesNegativeKeysAndRefusesText) {

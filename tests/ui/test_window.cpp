@@ -3,13 +3,17 @@
 #include "referee/match.h"
 #include "support/cards.h"
 #include "ui/cardfaces.h"
+#include "ui/loglist.h"
 #include "ui/tableview.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -96,9 +100,70 @@ TEST(Window, EscapeAndEnterClose) {
     }
 }
 
+// The "AI PASS" labels show their whole text, broken between its words where a label is narrow.
+TEST(Window, AiPassLabelsShowTheirWholeText) {
+    CScriptedDlg dlg;
+    for (int seat = 0; seat < kSeats; ++seat) {
+        auto* label = qobject_cast<QLabel*>(dlg.Control(IDC_AIPASS_FIRST + seat));
+        ASSERT_NE(label, nullptr);
+        const int flags = Qt::AlignCenter | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed =
+            QFontMetrics(label->font()).boundingRect(label->contentsRect(), flags, label->text());
+        EXPECT_TRUE(label->contentsRect().contains(needed)) << seat;
+    }
+}
+
+// The countdown's digits stand on the text background, whatever lies under them; around them the table
+// shows through.
+TEST(Window, CountdownDigitsOnAnOpaqueBackground) {
+    CScriptedDlg dlg;
+    const QColor table(0, 0, 255);
+    dlg.m_imgTable.fill(table);
+    dlg.SetControlText(IDC_COUNTDOWN, "15");
+    dlg.ShowControl(IDC_COUNTDOWN, true);
+    auto* label = qobject_cast<QLabel*>(dlg.Control(IDC_COUNTDOWN));
+    const QImage shown = dlg.m_pTable->grab().toImage();
+    const QRect digits = QFontMetrics(label->font())
+                             .boundingRect(label->contentsRect(), Qt::AlignCenter, label->text())
+                             .translated(label->pos()) &
+                         label->geometry();
+    const QColor background = label->palette().color(QPalette::Base);
+    int backgroundPixels = 0;
+    for (int y = digits.top(); y <= digits.bottom(); ++y)
+        for (int x = digits.left(); x <= digits.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            ASSERT_NE(pixel, table) << x << "," << y;
+            backgroundPixels += pixel == background;
+        }
+    EXPECT_GT(backgroundPixels, digits.width() * digits.height() / 3);
+    EXPECT_EQ(shown.pixelColor(label->geometry().topLeft()), table);
+}
+
+// Enter presses a seat button that has the keyboard focus; after a click on a seat button that hid it,
+// Enter leaves the match alone.
+TEST_F(Match, EnterOnSeatButtons) {
+    Start(1, "bid 0\nbid 1\n", 2);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* west1 = qobject_cast<QPushButton*>(dlg.Control(IDC_BID_FIRST + 1));
+    west1->setFocus();
+    QTest::keyClick(west1, Qt::Key_Return);
+    EXPECT_EQ(dlg.m_nHighBid, 1);
+    EXPECT_TRUE(dlg.isVisible());
+
+    auto* east2 = qobject_cast<QPushButton*>(dlg.Control(IDC_BID_FIRST + 4 * 2 + 2));
+    ASSERT_TRUE(east2->isVisible());
+    QTest::mouseClick(east2, Qt::LeftButton);
+    EXPECT_EQ(dlg.m_nHighBid, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_NE(dlg.m_pEngine, nullptr);
+    EXPECT_EQ(dlg.m_nHighBid, 2);
+}
+
 struct ButtonsCase {
     const char* name;
-    int handshakePending;
+    int dealRunning;
     int playPhase;
     int bidder;
     int turn;
@@ -111,7 +176,7 @@ class Buttons : public ::testing::TestWithParam<ButtonsCase> {};
 TEST_P(Buttons, OfferedForThePhaseAndSeat) {
     const ButtonsCase& c = GetParam();
     CScriptedDlg dlg;
-    dlg.m_bHandshakePending = c.handshakePending;
+    dlg.m_bDealRunning = c.dealRunning;
     dlg.m_bPlayPhase = c.playPhase;
     dlg.m_nBidder = c.bidder;
     dlg.m_nTurn = c.turn;
@@ -125,13 +190,14 @@ TEST_P(Buttons, OfferedForThePhaseAndSeat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, Buttons,
-                         ::testing::Values(ButtonsCase{"BeforeTheFirstDeal", 1, 0, 0, 0, 1, {}},
-                                           ButtonsCase{"WestBids", 0, 0, 0, 0, 1, {1010, 1011, 1012, 1013}},
-                                           ButtonsCase{"EastBids", 0, 0, 2, 2, 1, {1018, 1019, 1020, 1021}},
-                                           ButtonsCase{"EngineBids", 0, 0, 1, 1, 1, {}},
-                                           ButtonsCase{"WestPlays", 0, 1, 0, 0, 2, {1022, 1025}},
-                                           ButtonsCase{"SouthPlays", 0, 1, 0, 1, 0, {1023, 1026}},
-                                           ButtonsCase{"EnginePlays", 0, 1, 0, 2, 2, {}}),
+                         ::testing::Values(ButtonsCase{"BeforeTheFirstDeal", 0, 0, 0, 0, 1, {}},
+                                           ButtonsCase{"WestBids", 1, 0, 0, 0, 1, {1010, 1011, 1012, 1013}},
+                                           ButtonsCase{"EastBids", 1, 0, 2, 2, 1, {1018, 1019, 1020, 1021}},
+                                           ButtonsCase{"EngineBids", 1, 0, 1, 1, 1, {}},
+                                           ButtonsCase{"WestPlays", 1, 1, 0, 0, 2, {1022, 1025}},
+                                           ButtonsCase{"SouthPlays", 1, 1, 0, 1, 0, {1023, 1026}},
+                                           ButtonsCase{"EnginePlays", 1, 1, 0, 2, 2, {}},
+                                           ButtonsCase{"DealOverInPlay", 0, 1, 0, 0, 2, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ClickCase {
@@ -220,6 +286,97 @@ TEST_F(Table, CardsWhereTheyBelong) {
     EXPECT_TRUE(Shows(51, 396, 5));
     EXPECT_TRUE(Shows(52, 468, 5));
     EXPECT_TRUE(Shows(53, 540, 5));
+}
+
+// When the last play ends the deal, the table shows it before the score box comes: the cards left the
+// hand for the play row, no card stays picked and no seat button is offered.
+TEST_F(Table, FinishedDealShownBeforeItsBox) {
+    Start(1, "bid 2\nplay 17\n");
+    Bid(0, 1);
+    Bid(2, 0);
+    dlg.m_aPicked[0][2] = 1; // West's third card is lifted
+    std::vector<int> shownAtBox;
+    bool eastGone = false, eastPlayed = false, westAtRest = false;
+    dlg.onMessage = [&](const QString&) {
+        shownAtBox = Shown();
+        const QImage column =
+            faces.Background().copy(937, 0, 71, 640).convertToFormat(dlg.m_imgTable.format());
+        eastGone = dlg.m_imgTable.copy(937, 0, 71, 640) == column;
+        eastPlayed = Shows(50, 837, 0, 71, 32) && Shows(34, 837, 32 * 16, 71, 32);
+        westAtRest = Shows(14, 0, 64, 71, 32);
+    };
+    PlayAll(2);
+    ASSERT_EQ(dlg.messages, Texts({"局数：1 \nSCORE： -800"}));
+    EXPECT_EQ(shownAtBox, std::vector<int>{});
+    EXPECT_TRUE(eastGone);
+    EXPECT_TRUE(eastPlayed);
+    EXPECT_TRUE(westAtRest);
+}
+
+// A timeout penalty shows in 选手分数 at once: the table after it is the table drawn afresh.
+TEST_F(Table, PenaltiesShowAtOnce) {
+    Start(1, "");
+    using Handler = void (CKarvelonDlg::*)();
+    for (Handler handler : {&CKarvelonDlg::OnWestBidTimeout, &CKarvelonDlg::OnSouthTimeout,
+                            &CKarvelonDlg::OnEastTimeout, &CKarvelonDlg::OnWestPlayTimeout}) {
+        const QImage before = dlg.m_imgTable;
+        (dlg.*handler)();
+        const QImage after = dlg.m_imgTable;
+        dlg.DrawTable();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, dlg.m_imgTable);
+    }
+}
+
+// The log list follows the conversation to its newest line, selected and in view, however long the match
+// runs: here several thousand lines of passes around the table.
+TEST_F(Match, LogListFollowsALongMatch) {
+    constexpr int kRounds = 700;
+    std::string script;
+    for (int i = 0; i <= kRounds; ++i)
+        script += "play -1\n";
+    Start(1, script);
+    dlg.show();
+    Bid(0, 3);
+    Play(0, {0});
+    CLogList* list = dlg.m_listLog;
+    // As shown: down the list's right edge the selected row is marked, and nothing follows it.
+    auto newestMarkedLast = [&] {
+        const QImage shown = list->viewport()->grab().toImage();
+        const QColor marked = list->palette().color(QPalette::Highlight);
+        const int x = shown.width() - 2;
+        int lastMarked = -1;
+        for (int y = 0; y < shown.height(); ++y)
+            if (shown.pixelColor(x, y) == marked)
+                lastMarked = y;
+        if (lastMarked < 0)
+            return false;
+        for (int y = lastMarked + 1; y < shown.height(); ++y)
+            if (shown.pixelColor(x, y) != list->palette().color(QPalette::Base))
+                return false;
+        return true;
+    };
+    for (int round = 1; round <= kRounds; ++round) {
+        Pass(2);
+        Pass(0); // and the engine passes
+        if (round % 100 != 0 && round != kRounds)
+            continue;
+        const int newest = list->Count() - 1;
+        EXPECT_EQ(list->CurrentRow(), newest) << round;
+        EXPECT_TRUE(newestMarkedLast()) << round;
+    }
+    EXPECT_GT(list->Count(), 4000);
+    EXPECT_EQ(list->Line(list->Count() - 1), "PLAY B-1\n");
+
+    // West goes out: at the score box the newest line is the acknowledgement of "GAME OVER", which came
+    // after the table was last drawn.
+    int currentAtBox = -1;
+    dlg.onMessage = [&](const QString&) { currentAtBox = list->CurrentRow(); };
+    PlayAll(0);
+    ASSERT_EQ(dlg.LogEntries().rbegin()[2], "GAME OVER\n");
+    EXPECT_EQ(currentAtBox, list->Count() - 2); // "Exit" followed the box
+    EXPECT_EQ(list->CurrentRow(), list->Count() - 1);
+    EXPECT_TRUE(newestMarkedLast());
 }
 
 // A mid-deal table as a picture. KARVELON_TABLE_PICTURE names where it goes (docs/table.png in the

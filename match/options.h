@@ -1,0 +1,50 @@
+// The match runner's command line and the deal sets it names.
+#pragma once
+
+#include "match/plan.h"
+#include "match/table.h"
+#include "rules/rules.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <string>
+#include <vector>
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitBadUsage = 2;  // bad options or files
+inline constexpr int kExitNoEngine = 3;  // an engine could not be started
+inline constexpr int kExitStopped = 130; // interrupted; the record holds every finished game
+
+using CDealSet = std::array<int, 9 * kPackSize>;
+
+struct CRunOptions {
+    std::vector<CEngineEntry> m_engines;
+    SeatingMode m_nSeatings = kSeatingsRotate;
+    QString m_strDeals; // --deals: a plain deal set
+    QString m_strKeys;  // --keys with --key: a keyed deal set
+    qint64 m_nKey = 0;
+    bool m_bHasKey = false;
+    bool m_bHasSeed = false; // --seed S --sets N: N generated sets, seeded S, S+1, ...
+    quint32 m_nSeed = 1;
+    int m_nSets = 1;
+    int m_nConcurrency = 1;
+    QString m_strOut = QStringLiteral("match.jsonl");
+    bool m_bResume = false;
+    int m_nShard = 1; // --shard K/N
+    int m_nShards = 1;
+    bool m_bQuiet = false;
+    CTableSettings m_table; // timeout, INFO values, log folder
+};
+
+// The usage text, for --help and after a bad option.
+std::string UsageText();
+
+// Reads the arguments after the program name. False with `error` set for anything it cannot take;
+// `help` is set for --help.
+bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, std::string& error);
+
+// Reads or generates the deal sets the options name; false with `error` holding what the console would
+// say of the file or key, and where.
+bool LoadDealSets(const CRunOptions& options, std::vector<CDealSet>& sets, std::string& error);

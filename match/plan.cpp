@@ -1,0 +1,56 @@
+// The fixed enumeration of a match's games.
+#include "match/plan.h"
+
+#include "deals/dealset.h"
+#include "rules/dealrules.h"
+
+int SeatingCount(SeatingMode mode) { return mode == kSeatingsAll ? 6 : kSeats; }
+
+void SeatingOrder(int seating, int* engineAtSeat) {
+    for (int i = 0; i < kSeats; ++i) {
+        const int seat =
+            seating < kSeats ? (i + seating) % kSeats : ((seating - i) % kSeats + kSeats) % kSeats;
+        engineAtSeat[seat] = i;
+    }
+}
+
+std::vector<std::vector<int>> EngineGroups(int engines) {
+    std::vector<std::vector<int>> groups;
+    for (int a = 0; a < engines; ++a)
+        for (int b = a + 1; b < engines; ++b)
+            for (int c = b + 1; c < engines; ++c)
+                groups.push_back({a, b, c});
+    return groups;
+}
+
+CMatchPlan::CMatchPlan(int engines, int sets, SeatingMode mode)
+    : m_aGroups(EngineGroups(engines)), m_nSets(sets), m_nSeatings(SeatingCount(mode)) {}
+
+long long CMatchPlan::GameCount() const {
+    return static_cast<long long>(m_aGroups.size()) * m_nSets * kDealsPerSet * m_nSeatings;
+}
+
+CGameId CMatchPlan::Game(long long index) const {
+    CGameId id;
+    id.m_nSeating = static_cast<int>(index % m_nSeatings);
+    index /= m_nSeatings;
+    id.m_nDeal = static_cast<int>(index % kDealsPerSet) + 1;
+    index /= kDealsPerSet;
+    id.m_nSet = static_cast<int>(index % m_nSets) + 1;
+    id.m_nGroup = static_cast<int>(index / m_nSets);
+    return id;
+}
+
+long long CMatchPlan::Index(const CGameId& id) const {
+    return ((static_cast<long long>(id.m_nGroup) * m_nSets + (id.m_nSet - 1)) * kDealsPerSet +
+            (id.m_nDeal - 1)) *
+               m_nSeatings +
+           id.m_nSeating;
+}
+
+void CMatchPlan::EnginesAtSeats(const CGameId& id, int* engineAtSeat) const {
+    int order[kSeats];
+    SeatingOrder(id.m_nSeating, order);
+    for (int s = 0; s < kSeats; ++s)
+        engineAtSeat[s] = m_aGroups[id.m_nGroup][order[s]];
+}

@@ -1,0 +1,58 @@
+// The games of a match in their fixed order: every triple of engines (a round robin of triples), every
+// deal set, every deal, every seating. The order never changes for the same engines and options, so a
+// game's index names it in the record, for resuming and for shards.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+struct CEngineEntry {
+    std::string m_strName;
+    QString m_strPath;
+};
+
+enum SeatingMode : int {
+    kSeatingsRotate, // three seatings: each engine holds each of the deal's hands once
+    kSeatingsAll,    // all six orders of the three engines
+};
+
+int SeatingCount(SeatingMode mode);
+
+// The group's engine (0..2) at each seat (West, South, East) in seating k. Seatings 0..2 rotate: the
+// group's engine i sits at seat (i + k) mod 3. Seatings 3..5 are the mirrored orders: engine i sits at
+// seat (k - i) mod 3.
+void SeatingOrder(int seating, int* engineAtSeat);
+
+// The triples of engine indices, in lexicographic order: (0,1,2), (0,1,3), ... (n-3,n-2,n-1).
+std::vector<std::vector<int>> EngineGroups(int engines);
+
+struct CGameId {
+    int m_nGroup;
+    int m_nSet;  // from 1
+    int m_nDeal; // 1..9
+    int m_nSeating;
+};
+
+class CMatchPlan {
+public:
+    CMatchPlan(int engines, int sets, SeatingMode mode);
+
+    long long GameCount() const;
+    // Index order: group, then set, then deal, then seating.
+    CGameId Game(long long index) const;
+    long long Index(const CGameId& id) const;
+    // The match's engine index at each seat of game `id`.
+    void EnginesAtSeats(const CGameId& id, int* engineAtSeat) const;
+    const std::vector<std::vector<int>>& Groups() const { return m_aGroups; }
+    int Seatings() const { return m_nSeatings; }
+
+private:
+    std::vector<std::vector<int>> m_aGroups;
+    int m_nSets;
+    int m_nSeatings;
+};
+
+// A shard K of N (K from 1) holds the games whose index is K - 1 modulo N.
+inline bool InShard(long long game, int shard, int shards) { return game % shards == shard - 1; }

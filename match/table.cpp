@@ -1,0 +1,473 @@
+// The unattended table: the conversation with three engines, the refereeing of every seat, faults and
+// the record of each game.
+#include "match/table.h"
+
+#include "engine/enginepipe.h"
+#include "engine/lines.h"
+#include "engine/messages.h"
+#include "rules/dealrules.h"
+#include "rules/texts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kWaitSliceMs = 50; // how often a wait looks at the stop flag
+constexpr int kHandCards = 17;
+// Ctrl-C on a terminal reaches the engines too: a crash that comes with a stop is the stop's doing, and the
+// stop is given this long to be seen before a crash is charged.
+constexpr int kCrashSettleMs = 250;
+
+// A name fit for a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
+QString FileSafe(const std::string& name) {
+    QString safe = QString::fromStdString(name);
+    for (QChar& c : safe)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
+              c == QLatin1Char('_')))
+            c = QLatin1Char('_');
+    return safe;
+}
+
+// A line as a fault's detail names it: without its line break.
+std::string LineName(const char* line) {
+    std::string name = line;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    return name;
+}
+
+std::string Seconds(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
+} // namespace
+
+// ---- One engine at the table ------------------------------------------------------------------------
+
+// The engine link of one engine, owned by the table: its messages are kept for the fault's detail instead
+// of being shown, and nothing waits on a window.
+class CSeatLink final : public CLinkOwner {
+public:
+    CSeatLink(const CSeatEngine& engine, const CTableSettings& settings)
+        : m_engine(engine), m_nTimeoutMs(settings.m_nTimeoutMs) {
+        if (!settings.m_strLogDir.isEmpty())
+            m_strLogFile = QDir(settings.m_strLogDir)
+                               .filePath(QStringLiteral("table%1-%2.log")
+                                             .arg(settings.m_nTable)
+                                             .arg(FileSafe(engine.m_strName)));
+    }
+    ~CSeatLink() { delete m_pPipe; }
+
+    CSeatLink(const CSeatLink&) = delete;
+    CSeatLink& operator=(const CSeatLink&) = delete;
+
+    // Starts the engine program; false when it could not be started at all.
+    bool Start() {
+        m_strMessage.clear();
+        m_pPipe = new CEnginePipe(m_engine.m_strPath, this);
+        m_pPipe->SetLogFile(m_strLogFile);
+        m_bFresh = true;
+        m_bBroken = false;
+        return m_strMessage != kTextStartFailed;
+    }
+
+    // Ends the engine at once, with whatever it started; the log still gets its "Exit".
+    void End() {
+        if (m_pPipe == nullptr)
+            return;
+        m_pPipe->Terminate();
+        delete m_pPipe;
+        m_pPipe = nullptr;
+    }
+
+    bool Running() const { return m_pPipe != nullptr; }
+    CEnginePipe& Pipe() { return *m_pPipe; }
+    const CSeatEngine& Engine() const { return m_engine; }
+
+    void AddLogEntry(const char*) override {}
+    void ShowMessage(const char* text) override { m_strMessage = text; }
+    void KeepPainting() override {}
+    int AckTimeoutMs() override { return m_nTimeoutMs; }
+
+    bool m_bFresh = true;   // its version line is still to be sent
+    bool m_bBroken = false; // an exchange failed: it is ended and started afresh before the next game
+
+private:
+    CSeatEngine m_engine;
+    int m_nTimeoutMs;
+    QString m_strLogFile;
+    CEnginePipe* m_pPipe = nullptr;
+    std::string m_strMessage;
+};
+
+// ---- One game -------------------------------------------------------------------------------------------
+
+class CMatchTable::CGame {
+public:
+    CGame(CMatchTable& table, const CGameSpec& spec, CSeatLink** links, CGameRecord& record)
+        : m_table(table), m_spec(spec), m_links(links), m_record(record) {}
+
+    GameResult Play();
+
+private:
+    enum Wait { kWaitReady, kWaitEnded, kWaitTimedOut, kWaitStopped };
+
+    Wait WaitForAnswer(CSeatLink& link, const QElapsedTimer& sent);
+    bool Tell(unsigned seats, const char* const* lines);
+    bool TellAll(const char* line, unsigned seats = 7u) {
+        const char* lines[kSeats] = {line, line, line};
+        return Tell(seats, lines);
+    }
+    bool Ask(int seat, const char* question, char* reply, int size);
+    void Fault(int seat, const char* kind, const std::string& detail);
+    void Ended(int seat, const char* line);
+    bool Stopped() const {
+        return m_table.m_settings.m_pStop != nullptr && m_table.m_settings.m_pStop->load();
+    }
+
+    bool StartDeal();
+    BidOutcome Auction();
+    bool PlayCards(int& outSeat);
+    bool Relay(int seat, const int* play);
+
+    CMatchTable& m_table;
+    const CGameSpec& m_spec;
+    CSeatLink** m_links;
+    CGameRecord& m_record;
+    bool m_bStopped = false;
+    int m_aHand[kSeats][kRowSlots];
+    CAuction m_auction;
+    CPlayToBeat m_state;
+    int m_nDeclarerSpring = kDeclarerSpringStart;
+    int m_nDefenderSpring = kDefenderSpringStart;
+};
+
+// Waits for the engine's next write, at most the answer time from `sent`.
+CMatchTable::CGame::Wait CMatchTable::CGame::WaitForAnswer(CSeatLink& link, const QElapsedTimer& sent) {
+    const int timeoutMs = m_table.m_settings.m_nTimeoutMs;
+    for (int early = 0;;) {
+        if (link.Pipe().WaitForOutput(0))
+            return kWaitReady;
+        if (link.Pipe().OutputEnded())
+            return kWaitEnded;
+        if (Stopped())
+            return kWaitStopped;
+        const qint64 left = timeoutMs - sent.elapsed();
+        if (left <= 0)
+            return kWaitTimedOut;
+        QElapsedTimer slice;
+        slice.start();
+        const int ms = static_cast<int>(std::min<qint64>(left, kWaitSliceMs));
+        // A link that keeps returning before its time without output is not waited on in a busy loop.
+        if (!link.Pipe().WaitForOutput(ms) && slice.elapsed() < ms && ++early > 2)
+            QThread::msleep(1);
+    }
+}
+
+void CMatchTable::CGame::Fault(int seat, const char* kind, const std::string& detail) {
+    if (m_record.m_bFault)
+        return;
+    m_record.m_bFault = true;
+    m_record.m_fault.m_nSeat = seat;
+    m_record.m_fault.m_strEngine = m_spec.m_aSeats[seat].m_strName;
+    m_record.m_fault.m_strKind = kind;
+    m_record.m_fault.m_strDetail = detail;
+}
+
+// The engine's output or input is gone at `line`.
+void CMatchTable::CGame::Ended(int seat, const char* line) {
+    CEnginePipe& pipe = m_links[seat]->Pipe();
+    const char* what =
+        pipe.IsRunning() ? (pipe.OutputEnded() ? "closed its output" : "closed its input") : "ended";
+    Fault(seat, kFaultCrash, std::string(what) + " at " + LineName(line));
+}
+
+// Every seat in `seats` is sent its line before any acknowledgement is awaited, so one table event costs
+// about one round trip. Every acknowledgement owed is taken even after a fault, so the other engines'
+// conversations stay in step.
+bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines) {
+    ++m_table.m_nEvents;
+    bool sent[kSeats] = {};
+    QElapsedTimer clock[kSeats];
+    for (int s = 0; s < kSeats; ++s) {
+        if (!(seats >> s & 1u))
+            continue;
+        clock[s].start();
+        ++m_table.m_nExchanges;
+        sent[s] = m_links[s]->Pipe().Send(lines[s]) == 1;
+        if (!sent[s]) {
+            m_links[s]->m_bBroken = true;
+            Ended(s, lines[s]);
+        }
+    }
+    for (int s = 0; s < kSeats; ++s) {
+        if (!sent[s])
+            continue;
+        const Wait wait = WaitForAnswer(*m_links[s], clock[s]);
+        if (wait == kWaitReady && m_links[s]->Pipe().Receive(nullptr, 0) == 1)
+            continue;
+        m_links[s]->m_bBroken = true;
+        if (wait == kWaitStopped)
+            m_bStopped = true;
+        else if (wait == kWaitTimedOut)
+            Fault(s, kFaultTimeout,
+                  "no answer to " + LineName(lines[s]) + " within " +
+                      Seconds(m_table.m_settings.m_nTimeoutMs));
+        else
+            Ended(s, lines[s]);
+    }
+    return !m_record.m_bFault && !m_bStopped;
+}
+
+// Asks one seat; `reply` (size + 1 bytes) holds its answer afterwards.
+bool CMatchTable::CGame::Ask(int seat, const char* question, char* reply, int size) {
+    ++m_table.m_nEvents;
+    ++m_table.m_nExchanges;
+    std::memset(reply, 0, size + 1);
+    CSeatLink& link = *m_links[seat];
+    QElapsedTimer clock;
+    clock.start();
+    if (link.Pipe().Send(question) != 1) {
+        link.m_bBroken = true;
+        Ended(seat, question);
+        return false;
+    }
+    for (;;) {
+        const Wait wait = WaitForAnswer(link, clock);
+        if (wait == kWaitReady) {
+            if (link.Pipe().Receive(reply, size) == 1)
+                return true;
+            continue;
+        }
+        link.m_bBroken = true;
+        if (wait == kWaitStopped)
+            m_bStopped = true;
+        else if (wait == kWaitTimedOut)
+            Fault(seat, kFaultTimeout,
+                  "no answer to " + LineName(question) + " within " +
+                      Seconds(m_table.m_settings.m_nTimeoutMs));
+        else
+            Ended(seat, question);
+        return false;
+    }
+}
+
+// The version line to engines just started, then INFO and each seat's DEAL line with its sorted hand.
+bool CMatchTable::CGame::StartDeal() {
+    unsigned fresh = 0;
+    for (int s = 0; s < kSeats; ++s)
+        if (m_links[s]->m_bFresh)
+            fresh |= 1u << s;
+    if (fresh != 0 && !TellAll(kLineHandshake, fresh))
+        return false;
+    for (int s = 0; s < kSeats; ++s)
+        m_links[s]->m_bFresh = false;
+
+    const CTableSettings& settings = m_table.m_settings;
+    char info[kInfoLineBytes];
+    FormatInfoLine(info, sizeof info, settings.m_nRound, settings.m_nTotalRounds, m_spec.m_nDeal,
+                   settings.m_nTotalGames, settings.m_nAdvance, settings.m_nTopScore);
+    if (!TellAll(info))
+        return false;
+
+    char deal[kSeats][kDealLineBytes];
+    const char* lines[kSeats];
+    for (int s = 0; s < kSeats; ++s) {
+        ClearRow(m_aHand[s]);
+        for (int i = 0; i < kHandCards; ++i)
+            m_aHand[s][i] = m_spec.m_pDeal[kHandCards * s + i];
+        SortHandOrder(m_aHand[s]);
+        FormatDealLine(deal[s], sizeof deal[s], m_aHand[s], s);
+        lines[s] = deal[s];
+    }
+    return Tell(7u, lines);
+}
+
+// Bids from the first bidder on, each relayed to the two other seats as the console relays a bid button.
+BidOutcome CMatchTable::CGame::Auction() {
+    int bidder = FirstBidder(m_spec.m_nDeal);
+    for (;;) {
+        char reply[kBidReplyBytes + 1];
+        if (!Ask(bidder, kLineBidWhat, reply, kBidReplyBytes))
+            return kAuctionGoesOn;
+        const int bid = ParseBidReply(reply);
+        if (bid < 0 || bid > kTopBid) {
+            Fault(bidder, kFaultBid, kTextBadEngineBid);
+            m_record.m_fault.m_bHasReply = true;
+            m_record.m_fault.m_strReply = reply;
+            return kAuctionGoesOn;
+        }
+        m_record.m_aBids.emplace_back(bidder, bid);
+        char line[kBidLineBytes];
+        FormatBidLine(line, sizeof line, bidder, bid);
+        if (!TellAll(line, 7u & ~(1u << bidder)))
+            return kAuctionGoesOn;
+        const BidOutcome outcome = CountBid(bid, bidder, m_auction);
+        if (outcome != kAuctionGoesOn)
+            return outcome;
+        bidder = NextSeat(bidder);
+    }
+}
+
+// A play as the console relays an operator's: the cards in the order the seat's sorted hand holds them,
+// highest code first; a pass as the pass line.
+bool CMatchTable::CGame::Relay(int seat, const int* play) {
+    char line[kPlayLineBytes];
+    if (play[0] < 0) {
+        FormatPassLine(seat, line);
+    } else {
+        int cards[kRowSlots];
+        std::copy(play, play + kRowSlots, cards);
+        SortHandOrder(cards);
+        FormatPlayLine(line, sizeof line, cards, CountCards(cards), seat);
+    }
+    return TellAll(line, 7u & ~(1u << seat));
+}
+
+// From the declarer's opening lead until a hand is empty; every seat's play is validated, and every play
+// that is not a pass becomes the play to beat, the opening lead included.
+bool CMatchTable::CGame::PlayCards(int& outSeat) {
+    const int declarer = m_auction.m_nDeclarer;
+    bool opening = true;
+    for (int turn = declarer;; turn = NextSeat(turn)) {
+        char reply[kPlayReplyBytes + 1];
+        if (!Ask(turn, kLinePlayWhat, reply, kPlayReplyBytes))
+            return false;
+        int play[kRowSlots];
+        ClearRow(play);
+        ParsePlayReply(reply, play);
+        const int code = ValidatePlay(play, m_aHand[turn], opening ? 0 : 1, m_state);
+        if (code != kPlayAccepted) {
+            char detail[sizeof kTextValidationError];
+            std::memcpy(detail, kTextValidationError, sizeof detail);
+            detail[sizeof detail - 2] = static_cast<char>('0' + code);
+            Fault(turn, kFaultPlay, detail);
+            m_record.m_fault.m_bHasReply = true;
+            m_record.m_fault.m_strReply = reply;
+            for (int i = 0; i < kRowSlots && play[i] != kEmpty; ++i)
+                m_record.m_fault.m_aCards.push_back(play[i]);
+            return false;
+        }
+        opening = false;
+        CPlayStep step;
+        step.m_nSeat = turn;
+        if (play[0] >= 0) {
+            for (int i = 0; i < kRowSlots && play[i] != kEmpty; ++i)
+                step.m_aCards.push_back(play[i]);
+            LowerSpring(turn, declarer, m_nDeclarerSpring, m_nDefenderSpring);
+            RecordPlayToBeat(play, m_state);
+            RemovePlayedCards(play, m_aHand[turn]);
+        }
+        m_record.m_aPlays.push_back(step);
+        if (!Relay(turn, play))
+            return false;
+        if (HandIsEmpty(m_aHand[turn])) {
+            outSeat = turn;
+            return true;
+        }
+    }
+}
+
+GameResult CMatchTable::CGame::Play() {
+    m_record = CGameRecord{};
+    m_record.m_nGame = m_spec.m_nGame;
+    m_record.m_nGroup = m_spec.m_nGroup;
+    m_record.m_nSet = m_spec.m_nSet;
+    m_record.m_nDeal = m_spec.m_nDeal;
+    m_record.m_nSeating = m_spec.m_nSeating;
+    for (int s = 0; s < kSeats; ++s)
+        m_record.m_aEngines[s] = m_spec.m_aSeats[s].m_strName;
+    std::copy(m_spec.m_pDeal, m_spec.m_pDeal + kPackSize, m_record.m_aDeal);
+
+    int outSeat = -1;
+    bool played = false;
+    if (StartDeal()) {
+        const BidOutcome outcome = Auction();
+        if (outcome == kAuctionWon) {
+            const int declarer = m_auction.m_nDeclarer;
+            m_record.m_nDeclarer = declarer;
+            m_record.m_nBid = m_auction.m_nHighBid;
+            const int* leftover = m_spec.m_pDeal + 3 * kHandCards;
+            for (int i = 0; i < 3; ++i)
+                m_aHand[declarer][kHandCards + i] = leftover[i];
+            SortHandOrder(m_aHand[declarer]);
+            char line[kLeftoverLineBytes];
+            FormatLeftoverLine(line, sizeof line, declarer, leftover);
+            played = TellAll(line) && PlayCards(outSeat) && TellAll(kLineGameOver);
+        }
+    }
+    if (m_record.m_bFault && m_record.m_fault.m_strKind == kFaultCrash)
+        QThread::msleep(kCrashSettleMs);
+    if (m_bStopped || (m_record.m_bFault && Stopped()))
+        return kGameStopped;
+
+    m_record.m_nBombs = m_state.m_nBombs;
+    m_record.m_nRocket = m_state.m_nRockets;
+    m_record.m_nDeclarerSpring = m_nDeclarerSpring;
+    m_record.m_nDefenderSpring = m_nDefenderSpring;
+    for (int s = 0; s < kSeats; ++s) {
+        if (m_record.m_bFault)
+            m_record.m_aScores[s] = TimeoutScore(s, m_record.m_fault.m_nSeat);
+        else if (played) {
+            const int unit = DealUnit(m_auction.m_nHighBid, m_state.m_nBombs, m_state.m_nRockets,
+                                      m_nDeclarerSpring, m_nDefenderSpring);
+            m_record.m_aScores[s] = DealScore(s, outSeat, m_auction.m_nDeclarer, unit);
+        }
+    }
+    // A faulty engine is ended with whatever it started, and started afresh for the next game.
+    if (m_record.m_bFault)
+        m_links[m_record.m_fault.m_nSeat]->m_bBroken = true;
+    for (int s = 0; s < kSeats; ++s)
+        if (m_links[s]->m_bBroken)
+            m_links[s]->End();
+    return kGamePlayed;
+}
+
+// ---- The table ------------------------------------------------------------------------------------------
+
+CMatchTable::CMatchTable(const CTableSettings& settings) : m_settings(settings) {}
+
+CMatchTable::~CMatchTable() = default;
+
+void CMatchTable::EndEngines() {
+    for (auto& [index, link] : m_links)
+        link->End();
+    m_links.clear();
+}
+
+CSeatLink* CMatchTable::Link(const CSeatEngine& engine) {
+    std::unique_ptr<CSeatLink>& link = m_links[engine.m_nIndex];
+    if (!link)
+        link = std::make_unique<CSeatLink>(engine, m_settings);
+    if (!link->Running() && !link->Start()) {
+        m_strStartError = "cannot start engine " + engine.m_strName + " (" + engine.m_strPath.toStdString() +
+                          "): " + kTextStartFailed;
+        link.reset();
+        m_links.erase(engine.m_nIndex);
+        return nullptr;
+    }
+    return link.get();
+}
+
+GameResult CMatchTable::PlayGame(const CGameSpec& spec, CGameRecord& record) {
+    // Engines of another triple are told "Exit\n"; this table keeps one process per engine it seats.
+    for (auto it = m_links.begin(); it != m_links.end();) {
+        const bool seated = std::any_of(spec.m_aSeats, spec.m_aSeats + kSeats,
+                                        [&](const CSeatEngine& e) { return e.m_nIndex == it->first; });
+        it = seated ? std::next(it) : m_links.erase(it);
+    }
+    CSeatLink* links[kSeats];
+    for (int s = 0; s < kSeats; ++s)
+        if ((links[s] = Link(spec.m_aSeats[s])) == nullptr)
+            return kGameNoEngine;
+    CGame game(*this, spec, links, record);
+    return game.Play();
+}

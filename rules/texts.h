@@ -1,0 +1,8 @@
+// Texts that report a refused bid or play, byte for byte: the console shows them in message boxes, the
+// unattended match runner writes them into its record.
+#pragma once
+
+// A bid reply whose digit is not 0..3.
+inline constexpr char kTextBadEngineBid[] = "叫分错误，没有叫分";
+// "Error 0" with the validation code's digit in place of the 0.
+inline constexpr char kTextValidationError[] = "Error 0";

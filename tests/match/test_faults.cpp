@@ -1,0 +1,218 @@
+// Faults at the unattended table: each kind ends the game at once with the penalty for the faulty engine,
+// is named in the record, and the faulty engine is started afresh for the next game while the others
+// carry on in step.
+#include "match/matchtest.h"
+#include "match/record.h"
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+struct CFaultCase {
+    const char* m_szName;
+    std::string m_aScripts[kSeats]; // a script for each seat; empty: no scripted answers
+    int m_nSeat;                    // the faulty seat
+    const char* m_szKind;
+    std::string m_strDetail;
+    std::string m_strReply; // empty: no reply in the record
+    std::vector<int> m_aCards;
+    std::vector<std::pair<int, int>> m_aBids;
+    std::vector<CPlayStep> m_aPlays;
+};
+
+// In the ordered deal West holds ranks 0..3 whole and one card of rank 4; South ranks 4..8 but the
+// first card of rank 4; East the rest. West bids 3 and leads; South's answer is refused.
+std::vector<CFaultCase> FaultCases() {
+    const std::vector<std::pair<int, int>> westThree = {{0, 3}};
+    return {
+        {"NotAHand",
+         {"bid 3\nplay 0\n", "play 17,21\n", ""},
+         1,
+         kFaultPlay,
+         "Error 1",
+         "PLAY B17,21\n",
+         {17, 21},
+         westThree,
+         {{0, {0}}}},
+        {"NotInHand",
+         {"bid 3\nplay 0\n", "play 1\n", ""},
+         1,
+         kFaultPlay,
+         "Error 2",
+         "PLAY B1\n",
+         {1},
+         westThree,
+         {{0, {0}}}},
+        {"WrongType",
+         {"bid 3\nplay 0\n", "play 20,21\n", ""},
+         1,
+         kFaultPlay,
+         "Error 3",
+         "PLAY B20,21\n",
+         {20, 21},
+         westThree,
+         {{0, {0}}}},
+        {"WrongCount",
+         {"bid 3\nplay 0,1,4,5,8,9\n", "play 17,18,20,21,24,25,28,29\n", ""},
+         1,
+         kFaultPlay,
+         "Error 4",
+         "PLAY B17,18,20,21,24,25,28,29\n",
+         {17, 18, 20, 21, 24, 25, 28, 29},
+         westThree,
+         {{0, {0, 1, 4, 5, 8, 9}}}},
+        // The opening lead is the play to beat: a single of the same rank does not beat it.
+        {"TooLowAfterOpeningLead",
+         {"bid 3\nplay 16\n", "play 17\n", ""},
+         1,
+         kFaultPlay,
+         "Error 5",
+         "PLAY B17\n",
+         {17},
+         westThree,
+         {{0, {16}}}},
+        {"PassOnOpeningLead",
+         {"bid 3\nplay -1\n", "", ""},
+         0,
+         kFaultPlay,
+         "Error 6",
+         "PLAY A-1\n",
+         {},
+         westThree,
+         {}},
+        // West leads, both others pass, and West passes its free lead.
+        {"ThirdPass",
+         {"bid 3\nplay 0\nplay -1\n", "play -1\n", "play -1\n"},
+         0,
+         kFaultPlay,
+         "Error 6",
+         "PLAY A-1\n",
+         {},
+         westThree,
+         {{0, {0}}, {1, {}}, {2, {}}}},
+        {"BidOutOfRange", {"bid 7\n", "", ""}, 0, kFaultBid, "叫分错误，没有叫分", "BID A7\n", {}, {}, {}},
+        {"SilentOnBid",
+         {"bid 1\n", "bid silent\n", ""},
+         1,
+         kFaultTimeout,
+         "no answer to BID WHAT within 0.5 s",
+         "",
+         {},
+         {{0, 1}},
+         {}},
+        {"SilentOnAcknowledgement",
+         {"bid 3\n", "", "on LEFTOVER silent\n"},
+         2,
+         kFaultTimeout,
+         "no answer to LEFTOVER A51,52,53 within 0.5 s",
+         "",
+         {},
+         westThree,
+         {}},
+        {"CrashAtInformationalLine",
+         {"bid 3\n", "", "on LEFTOVER crash\n"},
+         2,
+         kFaultCrash,
+         "ended at LEFTOVER A51,52,53",
+         "",
+         {},
+         westThree,
+         {}},
+        {"CrashAtQuestion",
+         {"bid 3\nplay 0\n", "play crash\n", ""},
+         1,
+         kFaultCrash,
+         "ended at PLAY WHAT",
+         "",
+         {},
+         westThree,
+         {{0, {0}}}},
+    };
+}
+
+class FaultTest : public ::testing::TestWithParam<CFaultCase> {};
+
+TEST_P(FaultTest, EndsTheGameWithThePenaltyAndRestartsTheEngine) {
+    const CFaultCase& c = GetParam();
+    CMatchFolder folder;
+    const QString names[kSeats] = {QStringLiteral("west"), QStringLiteral("south"), QStringLiteral("east")};
+    QString paths[kSeats];
+    // Every seat bids 0 in the next game; the faulty engine, started afresh, reads its script anew.
+    for (int s = 0; s < kSeats; ++s)
+        paths[s] = folder.ScriptedEngine(names[s], c.m_aScripts[s] + "bid 0\n");
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_nTimeoutMs = 500;
+    CMatchTable table(settings);
+
+    CGameRecord record;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+    ASSERT_TRUE(record.m_bFault);
+    EXPECT_EQ(record.m_fault.m_nSeat, c.m_nSeat);
+    EXPECT_EQ(record.m_fault.m_strEngine, names[c.m_nSeat].toStdString());
+    EXPECT_EQ(record.m_fault.m_strKind, c.m_szKind);
+    EXPECT_EQ(record.m_fault.m_strDetail, c.m_strDetail);
+    EXPECT_EQ(record.m_fault.m_bHasReply, !c.m_strReply.empty());
+    EXPECT_EQ(record.m_fault.m_strReply, c.m_strReply);
+    EXPECT_EQ(record.m_fault.m_aCards, c.m_aCards);
+    EXPECT_EQ(record.m_aBids, c.m_aBids);
+    ASSERT_EQ(record.m_aPlays.size(), c.m_aPlays.size());
+    for (std::size_t i = 0; i < c.m_aPlays.size(); ++i) {
+        EXPECT_EQ(record.m_aPlays[i].m_nSeat, c.m_aPlays[i].m_nSeat);
+        EXPECT_EQ(record.m_aPlays[i].m_aCards, c.m_aPlays[i].m_aCards);
+    }
+    for (int s = 0; s < kSeats; ++s)
+        EXPECT_EQ(record.m_aScores[s], s == c.m_nSeat ? -700 : 350) << "seat " << s;
+
+    // The next game: every seat bids 0, so it is void. The faulty engine is a new process that hears the
+    // version line again; the others go on with INFO, nothing of the faulty game left to answer.
+    folder.Write(names[c.m_nSeat] + QStringLiteral(".script"), "bid 0\n");
+    CGameRecord next;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), next), kGamePlayed);
+    EXPECT_FALSE(next.m_bFault) << next.m_fault.m_strDetail;
+    EXPECT_EQ(next.m_aBids, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+    for (int s = 0; s < kSeats; ++s) {
+        const std::string heard = folder.Read(names[s] + QStringLiteral(".heard"));
+        EXPECT_EQ(Count(heard, "KARVELONVER 1.0\n"), s == c.m_nSeat ? 2 : 1) << "seat " << s;
+        EXPECT_EQ(Count(heard, "INFO "), 2) << "seat " << s;
+        EXPECT_EQ(Count(heard, "GAME OVER\n"), 0) << "seat " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FaultTest, ::testing::ValuesIn(FaultCases()),
+                         [](const auto& info) { return std::string(info.param.m_szName); });
+
+// An engine whose output is gone is a crash, whether it closed its output or ended.
+TEST(MatchFaults, ClosedOutputIsACrashAtTheVersionLine) {
+    CMatchFolder folder;
+    QString paths[kSeats] = {folder.ScriptedEngine(QStringLiteral("west"), ""),
+                             folder.Launcher(QStringLiteral("south"), "exec 1>&-\nexec sleep 2\n"),
+                             folder.ScriptedEngine(QStringLiteral("east"), "")};
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_nTimeoutMs = 60000;
+    CMatchTable table(settings);
+    CGameRecord record;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+    ASSERT_TRUE(record.m_bFault);
+    EXPECT_EQ(record.m_fault.m_nSeat, 1);
+    EXPECT_EQ(record.m_fault.m_strKind, kFaultCrash);
+    EXPECT_TRUE(record.m_fault.m_strDetail.ends_with(" at KARVELONVER 1.0")) << record.m_fault.m_strDetail;
+    EXPECT_EQ(std::accumulate(record.m_aScores, record.m_aScores + kSeats, 0), 0);
+}
+
+TEST(MatchFaults, AnEngineThatCannotStartIsNamed) {
+    CMatchFolder folder;
+    folder.Write(QStringLiteral("not-a-program"), "just text\n");
+    QString paths[kSeats] = {folder.ScriptedEngine(QStringLiteral("west"), ""),
+                             folder.Path(QStringLiteral("not-a-program")),
+                             folder.ScriptedEngine(QStringLiteral("east"), "")};
+    COrderedDeal deal;
+    CMatchTable table(CTableSettings{});
+    CGameRecord record;
+    EXPECT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGameNoEngine);
+    EXPECT_NE(table.StartError().find("south"), std::string::npos) << table.StartError();
+}
+
+} // namespace

@@ -1,0 +1,447 @@
+// The viewer's window on the offscreen platform: a small match record written into a temporary folder,
+// games stepped through with the keys and the buttons, the game list sorted and filtered, records opened
+// by dropping them, and the running totals.
+#include "deals/dealset.h"
+#include "recordgames.h"
+#include "tools/view/viewerwindow.h"
+#include "ui/cardfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+#include <functional>
+
+// Texts in test failures read as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+std::vector<int> Sorted(const int* row, int count = kRowSlots) {
+    std::vector<int> cards;
+    for (int i = 0; i < count; ++i)
+        if (row[i] >= 0)
+            cards.push_back(row[i]);
+    std::sort(cards.begin(), cards.end());
+    return cards;
+}
+
+class Viewer : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    CViewerWindow window;
+    std::vector<int> faults;
+    std::vector<std::string> lines;
+
+    void SetUp() override {
+        lines = SampleMatch(&faults);
+        WriteRecord(Path("match.jsonl"), lines);
+        window.resize(1520, 860);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(window.OpenRecord(Path("match.jsonl")));
+        ASSERT_EQ(window.Record().m_vGames.size(), lines.size());
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    // Runs karvelon-match in the test's folder with `args` and opens the record it wrote.
+    void OpenRunnerRecord(const char* name, QStringList args) {
+        args << QStringLiteral("--quiet") << QStringLiteral("--out") << Path(name);
+        QProcess runner;
+        runner.setWorkingDirectory(dir.path());
+        runner.start(QStringLiteral(MATCH_PATH), args);
+        ASSERT_TRUE(runner.waitForFinished(300000)) << "karvelon-match did not end";
+        ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+        ASSERT_TRUE(window.OpenRecord(Path(name)));
+        ASSERT_EQ(window.Record().m_nStopLine, 0) << window.Notice().toStdString();
+    }
+
+    // The first game of the record that `pick` takes.
+    int FirstGame(const std::function<bool(const CRecordedGame&)>& pick) const {
+        const auto& games = window.Record().m_vGames;
+        for (size_t g = 0; g < games.size(); ++g)
+            if (pick(games[g]))
+                return static_cast<int>(g);
+        return -1;
+    }
+
+    static QString Sample() { return QStringLiteral("%1=" SAMPLE_ENGINE_PATH); }
+
+    // The list row showing record game `game`.
+    void Choose(int game) {
+        const QModelIndex row = window.m_pFilter->mapFromSource(window.m_pModel->index(game, 0));
+        ASSERT_TRUE(row.isValid());
+        window.m_pList->setCurrentIndex(row);
+        ASSERT_EQ(window.CurrentGame(), &window.Record().m_vGames[game]);
+    }
+
+    void Key(Qt::Key key) { QTest::keyClick(window.m_pList, key); }
+
+    // True when the table image shows card `code`'s visible corner at (x, y).
+    bool Shows(int code, int x, int y) const {
+        const QImage corner =
+            Faces().Face(code).copy(0, 0, CCardFaces::kIndexWidth, CCardFaces::kIndexHeight);
+        return window.m_pTable->Image().copy(x, y, CCardFaces::kIndexWidth, CCardFaces::kIndexHeight) ==
+               corner.convertToFormat(window.m_pTable->Image().format());
+    }
+};
+
+// Steps through a whole played-out game with the arrow keys, with the focus in the game list, and checks
+// the table at every step against the record itself: each hand is the dealt one, with the leftover cards
+// for the declarer once the auction is over, less the cards the seat has played; the counters are the
+// highest bid so far and the bombs and rocket played so far; at the end the record's springs and scores.
+TEST_F(Viewer, StepsThroughAWholeGameForwardAndBack) {
+    // Three games of a match the runner plays with the sample engine under three names.
+    OpenRunnerRecord("runner.jsonl", {QStringLiteral("--seed"), QStringLiteral("3"),
+                                      QStringLiteral("--shard"), QStringLiteral("1/9"), Sample().arg("north"),
+                                      Sample().arg("centre"), Sample().arg("south")});
+    const int game = FirstGame([](const CRecordedGame& g) { return g.m_nDeclarer >= 0; });
+    ASSERT_GE(game, 0);
+    Choose(game);
+    const CRecordedGame& record = window.Record().m_vGames[game];
+    ASSERT_GE(record.m_nDeclarer, 0);
+    const int bids = static_cast<int>(record.m_vBids.size());
+    const int plays = static_cast<int>(record.m_vPlays.size());
+    ASSERT_EQ(window.StepCount(), 1 + bids + plays);
+    window.m_pList->setFocus();
+
+    std::vector<QImage> pictures;
+    for (int step = 0; step < window.StepCount(); ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_EQ(window.Step(), step);
+        EXPECT_EQ(window.m_pSlider->value(), step);
+        const CTablePicture& picture = window.m_pTable->Picture();
+        const int playsMade = std::max(0, step - bids);
+        int highBid = -1;
+        for (int k = 0; k < std::min(step, bids); ++k)
+            highBid = std::max(highBid, record.m_vBids[k].m_nBid);
+        int bombs = 0, rockets = 0;
+        for (int k = 0; k < playsMade; ++k) {
+            const int type = ClassifyHand(record.m_vPlays[k].m_aCards);
+            bombs += type == kBomb;
+            rockets |= type == kRocket;
+        }
+        for (int s = 0; s < 3; ++s) {
+            std::vector<int> hand(record.m_aDeal + kHandSize * s, record.m_aDeal + kHandSize * (s + 1));
+            if (s == record.m_nDeclarer && step >= bids)
+                hand.insert(hand.end(), record.m_aDeal + kLeftoverFirst, record.m_aDeal + kPackSize);
+            for (int k = 0; k < playsMade; ++k)
+                if (record.m_vPlays[k].m_nSeat == s)
+                    for (int i = 0; record.m_vPlays[k].m_aCards[i] >= 0; ++i)
+                        hand.erase(std::find(hand.begin(), hand.end(), record.m_vPlays[k].m_aCards[i]));
+            std::sort(hand.begin(), hand.end());
+            EXPECT_EQ(Sorted(picture.aHand[s]), hand) << "seat " << s;
+        }
+        EXPECT_EQ(picture.aCounters[0], highBid);
+        EXPECT_EQ(picture.aCounters[2], bombs);
+        EXPECT_EQ(picture.aCounters[3], rockets);
+        EXPECT_EQ(picture.bLeftover, step >= bids);
+        if (step > bids) { // the play just made lies in its seat's play row
+            const CRecordPlay& play = record.m_vPlays[step - bids - 1];
+            EXPECT_EQ(Sorted(picture.aPlay[play.m_nSeat]), Sorted(play.m_aCards));
+        }
+        pictures.push_back(window.m_pTable->Image());
+        Key(Qt::Key_Right);
+    }
+    // Past the end nothing moves; the deal's end is on the table with its scores.
+    EXPECT_EQ(window.Step(), window.StepCount() - 1);
+    const CTablePicture& end = window.m_pTable->Picture();
+    EXPECT_EQ(end.aCounters[4], record.m_aSprings[0]);
+    EXPECT_EQ(end.aCounters[5], record.m_aSprings[1]);
+    const QString scores = QStringLiteral("Scores: West %1, South %2, East %3");
+    auto Signed = [](int v) { return v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v); };
+    EXPECT_TRUE(window.m_pTable->Notes().last().endsWith(
+        scores.arg(Signed(record.m_aScores[0]), Signed(record.m_aScores[1]), Signed(record.m_aScores[2]))))
+        << window.m_pTable->Notes().last().toStdString();
+
+    // Back to the start one step at a time: every picture is the one seen on the way forward.
+    for (int step = window.StepCount() - 1; step >= 0; --step) {
+        ASSERT_EQ(window.Step(), step);
+        EXPECT_TRUE(window.m_pTable->Image() == pictures[step]) << "step " << step;
+        Key(Qt::Key_Left);
+    }
+    EXPECT_EQ(window.Step(), 0);
+
+    // End and Home jump; the slider goes anywhere; the buttons step.
+    Key(Qt::Key_End);
+    EXPECT_EQ(window.Step(), window.StepCount() - 1);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(window.Step(), 0);
+    window.m_pSlider->setValue(bids + 2);
+    EXPECT_EQ(window.Step(), bids + 2);
+    EXPECT_TRUE(window.m_pTable->Image() == pictures[bids + 2]);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text().contains(QStringLiteral("Back")))
+            button->click();
+    EXPECT_EQ(window.Step(), bids + 1);
+}
+
+TEST_F(Viewer, TheTableShowsEveryHandFaceUpAndMarksTheStep) {
+    Choose(12); // the spring game: West (alpha) declarer at 3
+    // As dealt: the three hands face up where the console draws them, each seat named with its engine.
+    EXPECT_TRUE(Shows(53, 0, 0)); // West's red joker first
+    const CTablePicture& dealt = window.m_pTable->Picture();
+    EXPECT_TRUE(Shows(dealt.aHand[1][0], 250, 574));
+    EXPECT_TRUE(Shows(dealt.aHand[2][0], 937, 0));
+    EXPECT_EQ(window.m_pTable->SeatCaption(0), QStringLiteral("West (alpha)"));
+    EXPECT_EQ(window.m_pTable->SeatCaption(1), QStringLiteral("South (beta)"));
+    EXPECT_EQ(window.m_pTable->SeatCaption(2), QStringLiteral("East (gamma)"));
+
+    Key(Qt::Key_Right); // West bids 3 and takes the leftover 2s, shown at the top
+    EXPECT_EQ(window.m_pTable->SeatCaption(0), QStringLiteral("West (alpha) · declarer · bid 3"));
+    EXPECT_TRUE(Shows(48, 396, 5));
+    EXPECT_EQ(window.m_pTable->Notes(),
+              QStringList({QStringLiteral("West (alpha) bids 3"),
+                           QStringLiteral("West (alpha) is declarer at 3 and takes 2♣ 2♦ 2♥")}));
+    Key(Qt::Key_Right); // the straight
+    Key(Qt::Key_Right); // South passes
+    EXPECT_EQ(window.m_pTable->Notes(),
+              QStringList({QStringLiteral("South (beta) passes"),
+                           QStringLiteral("It had to beat West's 4♣ 5♣ 6♣ 7♣ 8♣ 9♣ 10♣ J♣ Q♣ K♣ A♣")}));
+    Key(Qt::Key_Right); // East passes
+    Key(Qt::Key_Right); // West leads the bomb freely
+    EXPECT_EQ(window.m_pTable->Notes(), QStringList({QStringLiteral("West (alpha) plays 3♣ 3♦ 3♥ 3♠"),
+                                                     QStringLiteral("It led freely")}));
+    EXPECT_EQ(window.m_pTable->Picture().aCounters[2], 1);
+    Key(Qt::Key_End);
+    EXPECT_EQ(window.m_pTable->Notes().last(),
+              QStringLiteral("West is out. Scores: West +4800, South -2400, East -2400"));
+    EXPECT_EQ(window.m_pTable->SeatCaption(1), QStringLiteral("South (beta) · -2400"));
+    // The console's score counter has no place here: each seat's score is at the seat.
+    EXPECT_FALSE(window.m_pTable->Picture().bScoreCounter);
+}
+
+// A game that ended in a fault stops at the faulty step and says what was wrong in the console's words.
+TEST_F(Viewer, AFaultGameStopsAtItsFault) {
+    struct Case {
+        int fault; // index into the fault games
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "Fault, South (beta): Error 5: does not beat the play to beat"},
+        {1, "Fault, South (gamma): 叫分错误，没有叫分"},
+        {3, "Fault, East (gamma): Crash: exited with code 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Choose(faults[c.fault]);
+        const CRecordedGame& record = *window.CurrentGame();
+        Key(Qt::Key_End);
+        const int last = window.StepCount() - 1;
+        EXPECT_EQ(last, 1 + static_cast<int>(record.m_vBids.size() + record.m_vPlays.size()));
+        EXPECT_EQ(window.Step(), last);
+        EXPECT_EQ(window.m_pTable->Notes().last(), QString::fromUtf8(c.text));
+        Key(Qt::Key_Right);
+        EXPECT_EQ(window.Step(), last);
+        // One step back the fault is gone.
+        Key(Qt::Key_Left);
+        EXPECT_FALSE(window.m_pTable->Notes().last().startsWith(QStringLiteral("Fault")));
+    }
+    // The runner's own record: an engine that answers a bid request with no bid.
+    const QString faulty = Path("faulty.sh");
+    QFile launcher(faulty);
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\nKARVELON_TEST_SCRIPT='" + Path("faulty.script").toUtf8() +
+                   "' exec '" SCRIPT_ENGINE_PATH "'\n");
+    launcher.close();
+    launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner);
+    QFile script(Path("faulty.script"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("bid 9\n");
+    for (int k = 0; k < 20; ++k)
+        script.write("play -1\n"); // a defender that always passes
+    script.close();
+    OpenRunnerRecord("faults.jsonl", {QStringLiteral("--seed"), QStringLiteral("3"),
+                                      QStringLiteral("--shard"), QStringLiteral("1/3"), Sample().arg("alpha"),
+                                      Sample().arg("beta"), QStringLiteral("faulty=") + faulty});
+    const int bidFault = FirstGame([](const CRecordedGame& g) { return g.m_fault.m_nKind == kBidFault; });
+    ASSERT_GE(bidFault, 0);
+    Choose(bidFault);
+    Key(Qt::Key_End);
+    const CRecordedGame& faultGame = *window.CurrentGame();
+    EXPECT_EQ(window.Step(), 1 + static_cast<int>(faultGame.m_vBids.size()));
+    EXPECT_EQ(
+        window.m_pTable->Notes().last(),
+        QStringLiteral("Fault, %1 (faulty): 叫分错误，没有叫分").arg(SeatName(faultGame.m_fault.m_nSeat)));
+    ASSERT_TRUE(window.OpenRecord(Path("match.jsonl")));
+
+    // The refused play lies in South's play row with the reply that named it.
+    Choose(faults[0]);
+    Key(Qt::Key_End);
+    const CRecordFault& fault = window.CurrentGame()->m_fault;
+    EXPECT_EQ(window.m_pTable->Picture().aPlay[1][0], fault.m_vCards[0]);
+    EXPECT_TRUE(window.m_pTable->Notes().contains(QString::fromStdString("Reply: " + fault.m_strReply)));
+}
+
+TEST_F(Viewer, PlaysAtTheChosenSpeedAndStopsAtTheEnd) {
+    Choose(12);
+    window.m_pSpeed->setCurrentIndex(window.m_pSpeed->count() - 1);
+    QTest::keyClick(window.m_pList, Qt::Key_Space);
+    EXPECT_TRUE(window.Playing());
+    QTRY_VERIFY_WITH_TIMEOUT(window.Step() >= 1, 60000);
+    while (window.Playing())
+        window.OnTick();
+    EXPECT_EQ(window.Step(), window.StepCount() - 1);
+    // Play again from the end starts over; space pauses.
+    window.OnPlayPause();
+    EXPECT_EQ(window.Step(), 0);
+    EXPECT_TRUE(window.Playing());
+    QTest::keyClick(window.m_pList, Qt::Key_Space);
+    EXPECT_FALSE(window.Playing());
+}
+
+TEST_F(Viewer, TheGameListSortsAndFilters) {
+    QAbstractItemModel* list = window.m_pList->model();
+    auto Games = [&] {
+        std::vector<int> games;
+        for (int r = 0; r < list->rowCount(); ++r)
+            games.push_back(list->index(r, CGameListModel::kColGame).data().toInt());
+        return games;
+    };
+    EXPECT_EQ(list->rowCount(), static_cast<int>(lines.size()));
+    const std::vector<int> byGame = Games();
+    EXPECT_TRUE(std::is_sorted(byGame.begin(), byGame.end()));
+
+    // South's score, highest first, as numbers (so 600 before 1200 would be wrong).
+    window.m_pList->sortByColumn(CGameListModel::kColSouthScore, Qt::DescendingOrder);
+    std::vector<int> south;
+    for (int r = 0; r < list->rowCount(); ++r)
+        south.push_back(list->index(r, CGameListModel::kColSouthScore).data().toInt());
+    EXPECT_TRUE(std::is_sorted(south.rbegin(), south.rend()));
+    EXPECT_NE(south.front(), south.back());
+
+    window.m_pFaultsOnly->setChecked(true);
+    std::vector<int> shown = Games();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, faults);
+    EXPECT_EQ(list->index(0, CGameListModel::kColFault).data().toString().isEmpty(), false);
+    window.m_pFaultsOnly->setChecked(false);
+
+    // The engines of the record are offered; an engine shows the games it sat in.
+    ASSERT_EQ(window.m_pEngine->count(), 4);
+    window.m_pEngine->setCurrentText(QStringLiteral("alpha"));
+    EXPECT_EQ(list->rowCount(), static_cast<int>(lines.size()));
+    window.m_pEngine->setCurrentIndex(0);
+    EXPECT_EQ(list->rowCount(), static_cast<int>(lines.size()));
+}
+
+// A record of another match, with a fourth engine in some games and a line cut off at its end, dropped on
+// the window: it opens as far as it is whole, says where it stopped, and filters by the new engine.
+TEST_F(Viewer, ADroppedRecordOpensAsFarAsItIsWhole) {
+    int deal[kPackSize];
+    std::vector<std::string> other;
+    for (int d = 1; d <= 3; ++d) {
+        SeededDeal(21, d, deal);
+        CScriptedGame game(deal, d,
+                           d == 2 ? Engines{"alpha", "delta", "beta"} : Engines{"alpha", "beta", "gamma"});
+        game.m_nGame = d - 1;
+        game.AutoBids();
+        game.AutoPlays();
+        other.push_back(game.Line());
+    }
+    other.back().resize(other.back().size() / 2);
+    WriteRecord(Path("other.jsonl"), other);
+    QFile cut(Path("other.jsonl"));
+    ASSERT_TRUE(cut.resize(cut.size() - 1)); // no line end: the run was stopped while writing
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Path("match.jsonl")), QUrl::fromLocalFile(Path("other.jsonl"))});
+    // Dropped on the table, the window takes it.
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.m_pTable, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.m_pTable, &drop);
+
+    EXPECT_EQ(window.Record().m_strPath, Path("other.jsonl"));
+    EXPECT_EQ(window.Record().m_vGames.size(), 2u);
+    EXPECT_EQ(window.m_pList->model()->rowCount(), 2);
+    EXPECT_TRUE(window.Notice().endsWith(QStringLiteral("the record stops at line 3: the line is cut off")))
+        << window.Notice().toStdString();
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[0]);
+    window.m_pEngine->setCurrentText(QStringLiteral("delta"));
+    EXPECT_EQ(window.m_pList->model()->rowCount(), 1);
+
+    // A file that cannot be read leaves an empty window that says so.
+    EXPECT_FALSE(window.OpenRecord(Path("missing.jsonl")));
+    EXPECT_EQ(window.m_pList->model()->rowCount(), 0);
+    EXPECT_TRUE(window.Notice().startsWith(QStringLiteral("Cannot read"))) << window.Notice().toStdString();
+    Key(Qt::Key_Right);
+    EXPECT_EQ(window.StepCount(), 0);
+}
+
+// Each engine's running total over the games, in the match's order of games however the lines were
+// written; a click on the chart shows that game on the table.
+TEST_F(Viewer, RunningTotalsPerEngine) {
+    std::vector<std::string> shuffled = lines;
+    std::reverse(shuffled.begin(), shuffled.end());
+    WriteRecord(Path("reversed.jsonl"), shuffled);
+    ASSERT_TRUE(window.OpenRecord(Path("reversed.jsonl")));
+    const CTotalsChart& chart = *window.m_pChart;
+    ASSERT_EQ(chart.Engines(), QStringList({"alpha", "beta", "gamma"}));
+    const auto& games = window.Record().m_vGames;
+    for (int e = 0; e < 3; ++e) {
+        const std::vector<int>& totals = chart.Totals()[e];
+        ASSERT_EQ(totals.size(), games.size() + 1);
+        int total = 0;
+        for (size_t k = 0; k < games.size(); ++k) {
+            const CRecordedGame& game = games[games.size() - 1 - k]; // game index k
+            ASSERT_EQ(game.m_nGame, static_cast<int>(k));
+            total += EngineScore(game, chart.Engines()[e].toStdString());
+            EXPECT_EQ(totals[k + 1], total);
+        }
+    }
+    // The three seats' scores sum to zero in every game, so the totals do too.
+    EXPECT_EQ(chart.Totals()[0].back() + chart.Totals()[1].back() + chart.Totals()[2].back(), 0);
+
+    window.m_pTabs->setCurrentIndex(1);
+    const QRect plot = window.m_pChart->rect().adjusted(80, 40, -200, -50);
+    const int k = 12; // the spring game
+    const int x = plot.left() + plot.width() * (2 * k + 1) / (2 * static_cast<int>(games.size()));
+    QTest::mouseClick(window.m_pChart, Qt::LeftButton, {}, QPoint(x, plot.center().y()));
+    EXPECT_EQ(window.m_pTabs->currentIndex(), 0);
+    ASSERT_NE(window.CurrentGame(), nullptr);
+    EXPECT_EQ(window.CurrentGame()->m_nGame, k);
+}
+
+// The viewer on a game the runner played, as a picture. KARVELON_VIEWER_PICTURE names where it goes
+// (docs/viewer.png in the repository); by default it stays in the test's folder.
+TEST_F(Viewer, RendersAPictureOfAGame) {
+    OpenRunnerRecord("picture.jsonl", {QStringLiteral("--seed"), QStringLiteral("1"), Sample().arg("alpha"),
+                                       Sample().arg("beta"), Sample().arg("gamma")});
+    const int game = FirstGame([](const CRecordedGame& g) { return g.m_nDeal == 2 && g.m_nDeclarer >= 0; });
+    ASSERT_GE(game, 0);
+    Choose(game);
+    window.m_pList->setFocus();
+    // Some way into the play, at a play that beats another.
+    do
+        Key(Qt::Key_Right);
+    while (window.Step() < 12 && window.Step() < window.StepCount() - 1);
+    while (window.Step() < window.StepCount() - 1 &&
+           (window.Steps()[window.Step()].m_aCards[0] < 0 || window.Steps()[window.Step()].m_nToBeatSeat < 0))
+        Key(Qt::Key_Right);
+    const QImage picture = window.grab().toImage();
+    EXPECT_GE(picture.width(), 1024);
+    const QByteArray named = qgetenv("KARVELON_VIEWER_PICTURE");
+    const QString path = named.isEmpty() ? Path("viewer.png") : QString::fromLocal8Bit(named);
+    EXPECT_TRUE(picture.save(path));
+    window.m_pTabs->setCurrentIndex(1);
+    const QImage chart = window.grab().toImage();
+    const QByteArray chartNamed = qgetenv("KARVELON_TOTALS_PICTURE");
+    EXPECT_TRUE(chart.save(chartNamed.isEmpty() ? Path("totals.png") : QString::fromLocal8Bit(chartNamed)));
+}
+
+} // namespace

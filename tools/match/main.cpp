@@ -1,0 +1,66 @@
+// karvelon-match: plays engines against each other without an operator and keeps a record of every game;
+// "karvelon-match standings RECORD..." prints the standings of records.
+#include "match/runner.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> g_bStop{false};
+
+extern "C" void OnStopSignal(int) { g_bStop = true; }
+
+int Standings(const QStringList& files) {
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "karvelon-match: standings needs at least one record\n%s", UsageText().c_str());
+        return kExitBadUsage;
+    }
+    CStandings standings;
+    for (const QString& file : files) {
+        std::string error;
+        if (!ReadStandings(file, standings, error)) {
+            std::fprintf(stderr, "karvelon-match: %s\n", error.c_str());
+            return kExitBadUsage;
+        }
+    }
+    std::fputs(standings.Format().c_str(), stdout);
+    return kExitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args.front() == QLatin1String("standings"))
+        return Standings(args.mid(1));
+
+    CRunOptions options;
+    bool help = false;
+    std::string error;
+    if (!ParseRunOptions(args, options, help, error)) {
+        std::fprintf(stderr, "karvelon-match: %s\n%s", error.c_str(), UsageText().c_str());
+        return kExitBadUsage;
+    }
+    if (help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitDone;
+    }
+    std::vector<CDealSet> sets;
+    if (!LoadDealSets(options, sets, error)) {
+        std::fprintf(stderr, "karvelon-match: %s\n", error.c_str());
+        return kExitBadUsage;
+    }
+
+    // Ctrl-C ends the engines and stops with the record intact; an engine whose input has gone must not
+    // end this program either.
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    CMatchRunner runner(options, std::move(sets), &g_bStop);
+    return runner.Run(stdout, stderr, options.m_bQuiet ? nullptr : stderr);
+}

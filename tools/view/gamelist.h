@@ -1,0 +1,59 @@
+// The games of a record as a list: one row a game, sortable by any column, and filtered by an engine
+// that sat at the table and by whether the game ended in a fault.
+#pragma once
+
+#include "tools/view/record.h"
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+
+class CGameListModel : public QAbstractTableModel {
+public:
+    enum Column : int {
+        kColGame,
+        kColSet,
+        kColDeal,
+        kColSeating,
+        kColWest,
+        kColSouth,
+        kColEast,
+        kColDeclarer,
+        kColBid,
+        kColWestScore,
+        kColSouthScore,
+        kColEastScore,
+        kColFault,
+        kColumns
+    };
+    // Numbers sort as numbers, texts as texts.
+    static constexpr int kSortRole = Qt::UserRole;
+
+    explicit CGameListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void SetGames(const std::vector<CRecordedGame>* games);
+    const CRecordedGame* Game(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    const std::vector<CRecordedGame>* m_pGames = nullptr;
+};
+
+class CGameFilter : public QSortFilterProxyModel {
+public:
+    explicit CGameFilter(QObject* parent = nullptr);
+
+    // An empty name shows every engine's games.
+    void SetEngine(const QString& engine);
+    void SetFaultsOnly(bool faultsOnly);
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
+
+private:
+    std::string m_strEngine;
+    bool m_bFaultsOnly = false;
+};
