@@ -79,6 +79,8 @@ TEST_F(Hostile, FloodingEngineWaitsOnItsFullPipe) {
     EXPECT_GT(flooded, 0);
     EXPECT_LT(flooded, 1 << 20) << "the engine got " << flooded << " bytes out in 3 s";
     EXPECT_LT(grown, 16 << 20) << "the console grew by " << grown << " bytes in 3 s";
+    RecordProperty("flooded_bytes", std::to_string(flooded));
+    RecordProperty("grown_bytes", std::to_string(grown));
 
     // One read is still one reply of at most the reply buffer's size.
     char reply[129] = {};
@@ -169,6 +171,7 @@ TEST_F(Hostile, FailedStartsLeaveNoDescriptor) {
         EXPECT_TRUE(link.OutputEnded()) << name;
     }
     EXPECT_EQ(OpenFileDescriptors() - before, 0) << "descriptors left by five failed starts";
+    RecordProperty("descriptors_left", OpenFileDescriptors() - before);
     EXPECT_EQ(Count(dlg.messages, kTextStartFailed), 5);
 }
 
@@ -186,6 +189,7 @@ TEST_P(EndedOutput, IsNotWaitedFor) {
     dlg.TellEngine("INFO 1,4,1,9,9,3150\n");
     const qint64 ackMs = timer.elapsed();
     EXPECT_LT(ackMs, dlg.ackTimeoutMs / 2) << "the acknowledgement read waited " << ackMs << " ms";
+    RecordProperty("ack_ms", std::to_string(ackMs));
     EXPECT_EQ(dlg.messages, QStringList{QString::fromUtf8(kTextReadFailed)});
     EXPECT_TRUE(dlg.m_pEngine->OutputEnded());
 
@@ -216,6 +220,7 @@ TEST_F(Hostile, SlowEngineEndsByItselfWhileTheWindowGoesOn) {
     const qint64 handlerMs = timer.elapsed();
     EXPECT_EQ(dlg->m_pEngine, nullptr);
     EXPECT_FALSE(ProcessEnded(pid)) << "the handler returned after " << handlerMs << " ms";
+    RecordProperty("handler_ms", std::to_string(handlerMs));
     dlg->InvalidateTable();
     QCoreApplication::processEvents(); // the window goes on meanwhile
 
