@@ -340,6 +340,17 @@ bool CChildProcess::IsRunning() const {
     return StateOf(m_nPid) == kChildRunning;
 }
 
+CChildProcess::EndKind CChildProcess::HowEnded(int* value) const {
+    if (m_nPid <= 0)
+        return kNotEnded;
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(m_nPid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != m_nPid)
+        return kNotEnded;
+    *value = info.si_status;
+    return info.si_code == CLD_EXITED ? kExited : kSignalled;
+}
+
 void CChildProcess::CloseInput() { CloseDescriptor(m_fdInput); }
 
 void CChildProcess::CloseOutput() { CloseDescriptor(m_fdOutput); }

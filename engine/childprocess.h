@@ -40,6 +40,13 @@ public:
     bool IsRunning() const;
     // The program's process id, which is also its group's id; -1 when no program is owned.
     int ProcessId() const { return m_nPid; }
+    // How an ended program ended, looked at without reaping it.
+    enum EndKind : int {
+        kNotEnded, // it runs, or no program is owned
+        kExited,   // it exited; `value` is its exit code
+        kSignalled // a signal ended it; `value` is the signal
+    };
+    EndKind HowEnded(int* value) const;
 
     // The program sees the end of its input; what it writes from now on goes nowhere.
     void CloseInput();

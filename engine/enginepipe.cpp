@@ -101,6 +101,19 @@ bool CEnginePipe::IsRunning() const { return m_child.IsRunning(); }
 
 bool CEnginePipe::OutputEnded() const { return m_child.OutputEnded(); }
 
+std::string CEnginePipe::HowEnded() const {
+    int value = 0;
+    switch (m_child.HowEnded(&value)) {
+    case CChildProcess::kExited:
+        return "exited with code " + std::to_string(value);
+    case CChildProcess::kSignalled:
+        return "killed by signal " + std::to_string(value);
+    case CChildProcess::kNotEnded:
+        break;
+    }
+    return {};
+}
+
 void CEnginePipe::WaitForEnginesToEnd() { CChildProcess::WaitForBackgroundEnds(); }
 
 void CEnginePipe::SendExit() {

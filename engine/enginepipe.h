@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 // What the link needs of the window that owns it.
 class CLinkOwner {
 public:
@@ -67,6 +69,9 @@ public:
     // True once nothing more can come from the engine: its output has ended (it exited, closed its
     // standard output, or never started) and everything it wrote has been taken.
     bool OutputEnded() const;
+    // How the engine ended, once it has: "exited with code 3", "killed by signal 11"; empty while it runs
+    // or after it was ended here.
+    std::string HowEnded() const;
     // The engine's process id, also the id of its process group; -1 once it has been ended here or
     // handed to the background, or when it never started.
     int ProcessId() const { return m_child.ProcessId(); }

@@ -20,9 +20,6 @@ namespace {
 
 constexpr int kWaitSliceMs = 50; // how often a wait looks at the stop flag
 constexpr int kHandCards = 17;
-// Ctrl-C on a terminal reaches the engines too: a crash that comes with a stop is the stop's doing, and the
-// stop is given this long to be seen before a crash is charged.
-constexpr int kCrashSettleMs = 250;
 
 // A name fit for a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
 QString FileSafe(const std::string& name) {
@@ -182,12 +179,15 @@ void CMatchTable::CGame::Fault(int seat, const char* kind, const std::string& de
     m_record.m_fault.m_strDetail = detail;
 }
 
-// The engine's output or input is gone at `line`.
+// The engine's output or input is gone at `line`: it ended (and how), or it closed one of its pipes.
 void CMatchTable::CGame::Ended(int seat, const char* line) {
     CEnginePipe& pipe = m_links[seat]->Pipe();
-    const char* what =
-        pipe.IsRunning() ? (pipe.OutputEnded() ? "closed its output" : "closed its input") : "ended";
-    Fault(seat, kFaultCrash, std::string(what) + " at " + LineName(line));
+    std::string what;
+    if (pipe.IsRunning())
+        what = pipe.OutputEnded() ? "closed its output" : "closed its input";
+    else if ((what = pipe.HowEnded()).empty())
+        what = "ended";
+    Fault(seat, kFaultCrash, what + " at " + LineName(line));
 }
 
 // Every seat in `seats` is sent its line before any acknowledgement is awaited, so one table event costs
@@ -344,6 +344,8 @@ bool CMatchTable::CGame::PlayCards(int& outSeat) {
         int play[kRowSlots];
         ClearRow(play);
         ParsePlayReply(reply, play);
+        // Nothing behind the first negative number is a card the seat played, as at the console.
+        ClearAfterCards(play);
         const int code = ValidatePlay(play, m_aHand[turn], opening ? 0 : 1, m_state);
         if (code != kPlayAccepted) {
             char detail[sizeof kTextValidationError];
@@ -404,8 +406,6 @@ GameResult CMatchTable::CGame::Play() {
             played = TellAll(line) && PlayCards(outSeat) && TellAll(kLineGameOver);
         }
     }
-    if (m_record.m_bFault && m_record.m_fault.m_strKind == kFaultCrash)
-        QThread::msleep(kCrashSettleMs);
     if (m_bStopped || (m_record.m_bFault && Stopped()))
         return kGameStopped;
 

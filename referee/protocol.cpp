@@ -63,9 +63,8 @@ int CKarvelonDlg::AskEnginePlay() {
         return 0;
     int* play = m_aPlay[engineSeat];
     ::ParsePlayReply(reply, play);
-    // Any negative first number is a pass: nothing after it is a card the engine played.
-    if (play[0] < 0)
-        ClearRow(play);
+    // Nothing behind the first negative number is a card the engine played: "-5,7,8" is a pass.
+    ClearAfterCards(play);
     return 1;
 }
 

@@ -6,6 +6,13 @@
 
 void ClearRow(int* row) { std::fill(row, row + kRowSlots, kEmpty); }
 
+void ClearAfterCards(int* row) {
+    int n = 0;
+    while (n < kRowSlots && row[n] >= 0)
+        ++n;
+    std::fill(row + n, row + kRowSlots, kEmpty);
+}
+
 int CountCards(const int* row) {
     int n = 0;
     for (int i = 0; i < kRowSlots; ++i)

@@ -42,6 +42,10 @@ inline int CardRank(int code) { return code / 4; }
 // All 21 slots empty: no cards, or a pass.
 void ClearRow(int* row);
 
+// Empties every slot after the row's cards (the slots before its first negative one): a play read from an
+// engine's reply holds nothing behind its terminator, so "-5,7,8" is a pass and "3,-1,7" the single 3.
+void ClearAfterCards(int* row);
+
 // Number of non-negative slots among all 21, wherever they stand.
 int CountCards(const int* row);
 

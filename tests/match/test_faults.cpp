@@ -114,7 +114,7 @@ std::vector<CFaultCase> FaultCases() {
          {"bid 3\n", "", "on LEFTOVER crash\n"},
          2,
          kFaultCrash,
-         "ended at LEFTOVER A51,52,53",
+         "exited with code 3 at LEFTOVER A51,52,53",
          "",
          {},
          westThree,
@@ -123,7 +123,7 @@ std::vector<CFaultCase> FaultCases() {
          {"bid 3\nplay 0\n", "play crash\n", ""},
          1,
          kFaultCrash,
-         "ended at PLAY WHAT",
+         "exited with code 3 at PLAY WHAT",
          "",
          {},
          westThree,
@@ -182,6 +182,27 @@ TEST_P(FaultTest, EndsTheGameWithThePenaltyAndRestartsTheEngine) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultTest, ::testing::ValuesIn(FaultCases()),
                          [](const auto& info) { return std::string(info.param.m_szName); });
+
+// Nothing behind a negative number in a reply is a card played, as at the console: South's single is
+// recorded and relayed alone, and the card named after the -1 stays in its hand.
+TEST(MatchPlays, NothingBehindANegativeNumberIsPlayed) {
+    CMatchFolder folder;
+    QString paths[kSeats] = {folder.ScriptedEngine(QStringLiteral("west"), "bid 3\nplay 0\n"),
+                             folder.ScriptedEngine(QStringLiteral("south"), "play say PLAY B17,-1,18\\n\n"),
+                             folder.ScriptedEngine(QStringLiteral("east"), "")};
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_nTimeoutMs = 300;
+    CMatchTable table(settings);
+    CGameRecord record;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+    ASSERT_EQ(record.m_aPlays.size(), 2u);
+    EXPECT_EQ(record.m_aPlays[1].m_aCards, std::vector<int>{17});
+    const std::string heard = folder.Read(QStringLiteral("east.heard"));
+    EXPECT_NE(heard.find("PLAY B17\n"), std::string::npos) << heard;
+    // East never answers: the game ends there, with South's play stood.
+    EXPECT_EQ(record.m_fault.m_nSeat, 2);
+}
 
 // An engine whose output is gone is a crash, whether it closed its output or ended.
 TEST(MatchFaults, ClosedOutputIsACrashAtTheVersionLine) {

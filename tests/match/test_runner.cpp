@@ -164,12 +164,13 @@ TEST(MatchRun, AllSeatingsPlaySixOrders) {
 TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
     CMatchFolder folder;
     const QStringList args =
-        QStringList{"--seed", "11", "--sets", "6", "--quiet"} + SampleEngines({"a", "b", "c"});
+        QStringList{"--seed", "11", "--sets", "40", "--quiet"} + SampleEngines({"a", "b", "c"});
     const CRun whole = RunMatch(args + QStringList{"--out", "whole.jsonl"}, folder.Path(QString()));
     ASSERT_EQ(whole.m_nExit, 0) << whole.m_strErr;
 
-    // Ctrl-C on a terminal reaches the whole process group, engines included: the runner leads a group
-    // of its own here, and the group is interrupted.
+    // Ctrl-C on a terminal reaches the runner's whole process group: the runner leads a group of its own
+    // here, and the group is interrupted. The engines run in groups of their own, so the runner ends them.
+    // The run is long enough (about a thousand games) that it cannot finish before the interruption.
     QProcess process;
     process.setWorkingDirectory(folder.Path(QString()));
     process.start(QStringLiteral("setsid"), QStringList{QStringLiteral(MATCH_PATH)} + args +
@@ -183,7 +184,7 @@ TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string part = folder.Read(QStringLiteral("part.jsonl"));
     const int kept = Count(part, "\n");
-    ASSERT_LT(kept, 6 * 27) << "the run ended before it was interrupted";
+    ASSERT_LT(kept, 40 * 27) << "the run ended before it was interrupted";
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(Count(part, "\"fault\":null"), kept) << "an engine was charged for the interruption";
     EXPECT_NE(out.find("Stopped"), std::string::npos) << out;
@@ -197,7 +198,7 @@ TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
     const CRun again =
         RunMatch(args + QStringList{"--out", "part.jsonl", "--resume"}, folder.Path(QString()));
     EXPECT_EQ(again.m_nExit, 0);
-    EXPECT_EQ(Count(folder.Read(QStringLiteral("part.jsonl")), "\n"), 6 * 27);
+    EXPECT_EQ(Count(folder.Read(QStringLiteral("part.jsonl")), "\n"), 40 * 27);
 }
 
 TEST(MatchRun, ResumeDropsALineCutShort) {

@@ -286,6 +286,23 @@ TEST_F(SouthDeclares, PassWithANegativeFirstNumberLeavesNoCards) {
     EXPECT_TRUE(dlg.messages.isEmpty());
 }
 
+// Nothing behind a negative number is a card the engine played: the single 2 is the play, on the table
+// and as the play to beat, and the card named after the -1 stays in the hand.
+TEST_F(SouthDeclares, NothingBehindANegativeNumberIsPlayed) {
+    StartPlay("play say PLAY B51,-1,33\\n\n");
+    Play(2, {34});
+    Pass(0);
+    std::vector<int> single(kRowSlots, -1);
+    single[0] = 51;
+    EXPECT_EQ(std::vector<int>(dlg.m_aPlay[1], dlg.m_aPlay[1] + kRowSlots), single);
+    EXPECT_EQ(dlg.m_nLastType, kSingle);
+    EXPECT_EQ(dlg.m_nLastCount, 1);
+    const std::vector<int> hand = Hand(1);
+    EXPECT_EQ(std::count(hand.begin(), hand.end(), 51), 0);
+    EXPECT_EQ(std::count(hand.begin(), hand.end(), 33), 1);
+    EXPECT_TRUE(dlg.messages.isEmpty());
+}
+
 TEST_F(SouthDeclares, EmptyRemotePlayBecomesThePlayToBeat) {
     StartPlay("play 18\n");
     Play(2, {34});

@@ -1,5 +1,6 @@
 // karvelon-match: plays engines against each other without an operator and keeps a record of every game;
 // "karvelon-match standings RECORD..." prints the standings of records.
+#include "engine/enginepipe.h"
 #include "match/runner.h"
 
 #include <QCoreApplication>
@@ -62,5 +63,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGPIPE, SIG_IGN);
     CMatchRunner runner(options, std::move(sets), &g_bStop);
-    return runner.Run(stdout, stderr, options.m_bQuiet ? nullptr : stderr);
+    const int exitCode = runner.Run(stdout, stderr, options.m_bQuiet ? nullptr : stderr);
+    // Engines told "Exit" at the end get their time to save what they learned before this program ends.
+    CEnginePipe::WaitForEnginesToEnd();
+    return exitCode;
 }

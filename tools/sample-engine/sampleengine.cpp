@@ -90,7 +90,7 @@ void CSampleEngine::StartDeal(int seat, const std::string& codes) {
     m_nHighBid = -1;
     m_nDeclarer = -1;
     std::fill(m_aCardsLeft, m_aCardsLeft + kEngineSeats, kDealtCards);
-    m_last = CPlayToBeat{};
+    m_last = CLastPlay{};
     m_nLastPlayer = -1;
     m_nPasses = 0;
 }
@@ -103,7 +103,7 @@ void CSampleEngine::TakeLeftover(int declarer, const std::string& codes) {
         SortHandOrder(m_aHand);
     }
     // The declarer leads freely.
-    m_last = CPlayToBeat{};
+    m_last = CLastPlay{};
     m_nLastPlayer = -1;
     m_nPasses = 0;
 }
@@ -119,7 +119,7 @@ void CSampleEngine::NotePlay(int seat, const int* play) {
     if (play[0] < 0) {
         // Two passes in a row: the seat that played last leads freely.
         if (++m_nPasses >= 2)
-            m_last = CPlayToBeat{};
+            m_last = CLastPlay{};
         return;
     }
     m_last = PlayToBeatOf(play);

@@ -30,7 +30,7 @@ private:
     int m_nHighBid = -1;                 // highest bid heard in this deal's auction
     int m_nDeclarer = -1;                // from the LEFTOVER line; -1 during the auction
     int m_aCardsLeft[kEngineSeats] = {}; // cards each seat still holds
-    CPlayToBeat m_last;                  // the play to beat; none when the next seat leads freely
+    CLastPlay m_last;                    // the play to beat; none when the next seat leads freely
     int m_nLastPlayer = -1;              // seat of the play to beat
     int m_nPasses = 0;                   // passes since the last play
 };

@@ -177,7 +177,7 @@ bool HoldsRank(const CCandidate& c, int rank) {
 }
 
 // The lowest bomb that may follow `last`, else the rocket; false when neither is there.
-bool ChooseBombOrRocket(const CRanks& ranks, const CPlayToBeat& last, CCandidate& out) {
+bool ChooseBombOrRocket(const CRanks& ranks, const CLastPlay& last, CCandidate& out) {
     for (int r = 0; r <= kTwoRank; ++r) {
         CCandidate c;
         if (ranks.aCount[r] == 4 && Build(ranks, kBomb, r, 1, 4, 0, 0, c) && Beats(c.aCard, last)) {
@@ -205,7 +205,7 @@ void ChooseLead(const int* hand, const CRanks& ranks, const CPlayContext& contex
     if (lowest < 0) {
         // Only bombs and the rocket are left: the lowest of them.
         CCandidate c;
-        if (ChooseBombOrRocket(ranks, CPlayToBeat{}, c))
+        if (ChooseBombOrRocket(ranks, CLastPlay{}, c))
             CopyRow(c.aCard, play);
         else
             CopyRow(hand, play);
@@ -256,7 +256,7 @@ void ChooseLead(const int* hand, const CRanks& ranks, const CPlayContext& contex
 // defender lets its partner's play stand.
 void ChooseFollow(const int* hand, const CRanks& ranks, const CPlayContext& context, int* play) {
     ClearRow(play);
-    const CPlayToBeat& last = context.last;
+    const CLastPlay& last = context.last;
     if (last.nType == kRocket)
         return;
     if (context.bLastByPartner)
@@ -298,13 +298,13 @@ void ChooseFollow(const int* hand, const CRanks& ranks, const CPlayContext& cont
 
 } // namespace
 
-CPlayToBeat PlayToBeatOf(const int* play) {
+CLastPlay PlayToBeatOf(const int* play) {
     if (play[0] < 0)
         return {};
     return {ClassifyHand(play), CountCards(play), KeyRank(play)};
 }
 
-bool Beats(const int* play, const CPlayToBeat& last) {
+bool Beats(const int* play, const CLastPlay& last) {
     const int type = ClassifyHand(play);
     if (type <= kPass || last.nType == kRocket)
         return false;

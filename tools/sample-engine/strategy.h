@@ -5,7 +5,7 @@
 
 // The play to beat as the console sees it: hand type, card count and key rank of the latest play that was
 // not a pass; type -1 when the seat to play leads freely.
-struct CPlayToBeat {
+struct CLastPlay {
     int nType = -1;
     int nCount = 0;
     int nKey = -1;
@@ -13,16 +13,16 @@ struct CPlayToBeat {
 
 // What the engine knows of the table when it must play.
 struct CPlayContext {
-    CPlayToBeat last;
+    CLastPlay last;
     bool bLastByPartner = false;     // the play to beat is the partner's (defenders only)
     int nOpponentFewest = kMaxCards; // cards left to the opponent who holds fewest
     int nPartnerCards = 0;           // cards left to the partner; 0 for the declarer, who has none
 };
 
 // The play to beat that `play` makes.
-CPlayToBeat PlayToBeatOf(const int* play);
+CLastPlay PlayToBeatOf(const int* play);
 // True when `play`, which is not a pass, may follow `last` as the console validates an engine's play.
-bool Beats(const int* play, const CPlayToBeat& last);
+bool Beats(const int* play, const CLastPlay& last);
 // 0..3: the bid for `hand` when `highBid` is the highest bid so far (-1 for none); 0 when it would not
 // top that bid.
 int ChooseBid(const int* hand, int highBid);
