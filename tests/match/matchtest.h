@@ -3,6 +3,7 @@
 // our own, and a table to play games on.
 #pragma once
 
+#include "engine/enginepipe.h"
 #include "match/table.h"
 #include "rules/dealrules.h"
 
@@ -25,6 +26,10 @@ struct COrderedDeal {
 
 class CMatchFolder {
 public:
+    // Engines released by the tables still end in the background, writing what they heard: the folder
+    // goes only after them.
+    ~CMatchFolder() { CEnginePipe::WaitForEnginesToEnd(); }
+
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
     void Write(const QString& name, const std::string& text) const {
