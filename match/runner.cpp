@@ -110,22 +110,22 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
             break;
         const long long index = shared.m_games[at];
         const CGameId id = m_plan.Game(index);
-        CGameSpec spec;
-        spec.m_nGame = static_cast<int>(index);
-        spec.m_nGroup = id.m_nGroup;
-        spec.m_nSet = id.m_nSet;
-        spec.m_nDeal = id.m_nDeal;
-        spec.m_nSeating = id.m_nSeating;
-        spec.m_pDeal = m_sets[id.m_nSet - 1].data() + (id.m_nDeal - 1) * kPackSize;
+        CGameSetup setup;
+        setup.m_nGame = static_cast<int>(index);
+        setup.m_nGroup = id.m_nGroup;
+        setup.m_nSet = id.m_nSet;
+        setup.m_nDeal = id.m_nDeal;
+        setup.m_nSeating = id.m_nSeating;
+        setup.m_pDeal = m_sets[id.m_nSet - 1].data() + (id.m_nDeal - 1) * kPackSize;
         int seats[kSeats];
         m_plan.EnginesAtSeats(id, seats);
         for (int s = 0; s < kSeats; ++s) {
-            spec.m_aSeats[s].m_nIndex = seats[s];
-            spec.m_aSeats[s].m_strName = m_options.m_engines[seats[s]].m_strName;
-            spec.m_aSeats[s].m_strPath = m_options.m_engines[seats[s]].m_strPath;
+            setup.m_aSeats[s].m_nIndex = seats[s];
+            setup.m_aSeats[s].m_strName = m_options.m_engines[seats[s]].m_strName;
+            setup.m_aSeats[s].m_strPath = m_options.m_engines[seats[s]].m_strPath;
         }
         CGameRecord record;
-        const GameResult result = table.PlayGame(spec, record);
+        const GameResult result = table.PlayGame(setup, record);
         if (result == kGameNoEngine) {
             std::lock_guard<std::mutex> lock(shared.m_mutex);
             if (shared.m_strStartError.empty())

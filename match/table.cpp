@@ -109,8 +109,8 @@ private:
 
 class CMatchTable::CGame {
 public:
-    CGame(CMatchTable& table, const CGameSpec& spec, CSeatLink** links, CGameRecord& record)
-        : m_table(table), m_spec(spec), m_links(links), m_record(record) {}
+    CGame(CMatchTable& table, const CGameSetup& setup, CSeatLink** links, CGameRecord& record)
+        : m_table(table), m_setup(setup), m_links(links), m_record(record) {}
 
     GameResult Play();
 
@@ -136,7 +136,7 @@ private:
     bool Relay(int seat, const int* play);
 
     CMatchTable& m_table;
-    const CGameSpec& m_spec;
+    const CGameSetup& m_setup;
     CSeatLink** m_links;
     CGameRecord& m_record;
     bool m_bStopped = false;
@@ -174,7 +174,7 @@ void CMatchTable::CGame::Fault(int seat, const char* kind, const std::string& de
         return;
     m_record.m_bFault = true;
     m_record.m_fault.m_nSeat = seat;
-    m_record.m_fault.m_strEngine = m_spec.m_aSeats[seat].m_strName;
+    m_record.m_fault.m_strEngine = m_setup.m_aSeats[seat].m_strName;
     m_record.m_fault.m_strKind = kind;
     m_record.m_fault.m_strDetail = detail;
 }
@@ -273,7 +273,7 @@ bool CMatchTable::CGame::StartDeal() {
 
     const CTableSettings& settings = m_table.m_settings;
     char info[kInfoLineBytes];
-    FormatInfoLine(info, sizeof info, settings.m_nRound, settings.m_nTotalRounds, m_spec.m_nDeal,
+    FormatInfoLine(info, sizeof info, settings.m_nRound, settings.m_nTotalRounds, m_setup.m_nDeal,
                    settings.m_nTotalGames, settings.m_nAdvance, settings.m_nTopScore);
     if (!TellAll(info))
         return false;
@@ -283,7 +283,7 @@ bool CMatchTable::CGame::StartDeal() {
     for (int s = 0; s < kSeats; ++s) {
         ClearRow(m_aHand[s]);
         for (int i = 0; i < kHandCards; ++i)
-            m_aHand[s][i] = m_spec.m_pDeal[kHandCards * s + i];
+            m_aHand[s][i] = m_setup.m_pDeal[kHandCards * s + i];
         SortHandOrder(m_aHand[s]);
         FormatDealLine(deal[s], sizeof deal[s], m_aHand[s], s);
         lines[s] = deal[s];
@@ -293,7 +293,7 @@ bool CMatchTable::CGame::StartDeal() {
 
 // Bids from the first bidder on, each relayed to the two other seats as the console relays a bid button.
 BidOutcome CMatchTable::CGame::Auction() {
-    int bidder = FirstBidder(m_spec.m_nDeal);
+    int bidder = FirstBidder(m_setup.m_nDeal);
     for (;;) {
         char reply[kBidReplyBytes + 1];
         if (!Ask(bidder, kLineBidWhat, reply, kBidReplyBytes))
@@ -380,14 +380,14 @@ bool CMatchTable::CGame::PlayCards(int& outSeat) {
 
 GameResult CMatchTable::CGame::Play() {
     m_record = CGameRecord{};
-    m_record.m_nGame = m_spec.m_nGame;
-    m_record.m_nGroup = m_spec.m_nGroup;
-    m_record.m_nSet = m_spec.m_nSet;
-    m_record.m_nDeal = m_spec.m_nDeal;
-    m_record.m_nSeating = m_spec.m_nSeating;
+    m_record.m_nGame = m_setup.m_nGame;
+    m_record.m_nGroup = m_setup.m_nGroup;
+    m_record.m_nSet = m_setup.m_nSet;
+    m_record.m_nDeal = m_setup.m_nDeal;
+    m_record.m_nSeating = m_setup.m_nSeating;
     for (int s = 0; s < kSeats; ++s)
-        m_record.m_aEngines[s] = m_spec.m_aSeats[s].m_strName;
-    std::copy(m_spec.m_pDeal, m_spec.m_pDeal + kPackSize, m_record.m_aDeal);
+        m_record.m_aEngines[s] = m_setup.m_aSeats[s].m_strName;
+    std::copy(m_setup.m_pDeal, m_setup.m_pDeal + kPackSize, m_record.m_aDeal);
 
     int outSeat = -1;
     bool played = false;
@@ -397,7 +397,7 @@ GameResult CMatchTable::CGame::Play() {
             const int declarer = m_auction.m_nDeclarer;
             m_record.m_nDeclarer = declarer;
             m_record.m_nBid = m_auction.m_nHighBid;
-            const int* leftover = m_spec.m_pDeal + 3 * kHandCards;
+            const int* leftover = m_setup.m_pDeal + 3 * kHandCards;
             for (int i = 0; i < 3; ++i)
                 m_aHand[declarer][kHandCards + i] = leftover[i];
             SortHandOrder(m_aHand[declarer]);
@@ -457,17 +457,17 @@ CSeatLink* CMatchTable::Link(const CSeatEngine& engine) {
     return link.get();
 }
 
-GameResult CMatchTable::PlayGame(const CGameSpec& spec, CGameRecord& record) {
+GameResult CMatchTable::PlayGame(const CGameSetup& setup, CGameRecord& record) {
     // Engines of another triple are told "Exit\n"; this table keeps one process per engine it seats.
     for (auto it = m_links.begin(); it != m_links.end();) {
-        const bool seated = std::any_of(spec.m_aSeats, spec.m_aSeats + kSeats,
+        const bool seated = std::any_of(setup.m_aSeats, setup.m_aSeats + kSeats,
                                         [&](const CSeatEngine& e) { return e.m_nIndex == it->first; });
         it = seated ? std::next(it) : m_links.erase(it);
     }
     CSeatLink* links[kSeats];
     for (int s = 0; s < kSeats; ++s)
-        if ((links[s] = Link(spec.m_aSeats[s])) == nullptr)
+        if ((links[s] = Link(setup.m_aSeats[s])) == nullptr)
             return kGameNoEngine;
-    CGame game(*this, spec, links, record);
+    CGame game(*this, setup, links, record);
     return game.Play();
 }

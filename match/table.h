@@ -33,7 +33,7 @@ struct CSeatEngine {
     QString m_strPath;
 };
 
-struct CGameSpec {
+struct CGameSetup {
     int m_nGame = 0;
     int m_nGroup = 0;
     int m_nSet = 1;
@@ -58,7 +58,7 @@ public:
     CMatchTable(const CMatchTable&) = delete;
     CMatchTable& operator=(const CMatchTable&) = delete;
 
-    GameResult PlayGame(const CGameSpec& spec, CGameRecord& record);
+    GameResult PlayGame(const CGameSetup& setup, CGameRecord& record);
     // Ends every engine at once, with whatever it started.
     void EndEngines();
 

@@ -65,17 +65,17 @@ private:
     QTemporaryDir m_dir;
 };
 
-inline CGameSpec GameOn(const int* deal, int number, const QString (&paths)[kSeats]) {
+inline CGameSetup GameOn(const int* deal, int number, const QString (&paths)[kSeats]) {
     static const char* const kNames[kSeats] = {"west", "south", "east"};
-    CGameSpec spec;
-    spec.m_nDeal = number;
-    spec.m_pDeal = deal;
+    CGameSetup setup;
+    setup.m_nDeal = number;
+    setup.m_pDeal = deal;
     for (int s = 0; s < kSeats; ++s) {
-        spec.m_aSeats[s].m_nIndex = s;
-        spec.m_aSeats[s].m_strName = kNames[s];
-        spec.m_aSeats[s].m_strPath = paths[s];
+        setup.m_aSeats[s].m_nIndex = s;
+        setup.m_aSeats[s].m_strName = kNames[s];
+        setup.m_aSeats[s].m_strPath = paths[s];
     }
-    return spec;
+    return setup;
 }
 
 // How often `text` holds `part`.
