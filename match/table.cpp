@@ -348,10 +348,7 @@ bool CMatchTable::CGame::PlayCards(int& outSeat) {
         ClearAfterCards(play);
         const int code = ValidatePlay(play, m_aHand[turn], opening ? 0 : 1, m_state);
         if (code != kPlayAccepted) {
-            char detail[sizeof kTextValidationError];
-            std::memcpy(detail, kTextValidationError, sizeof detail);
-            detail[sizeof detail - 2] = static_cast<char>('0' + code);
-            Fault(turn, kFaultPlay, detail);
+            Fault(turn, kFaultPlay, ValidationErrorText(code));
             m_record.m_fault.m_bHasReply = true;
             m_record.m_fault.m_strReply = reply;
             for (int i = 0; i < kRowSlots && play[i] != kEmpty; ++i)

@@ -3,8 +3,6 @@
 #include "referee/karvelondlg.h"
 #include "referee/texts.h"
 
-#include <cstring>
-
 void CKarvelonDlg::RecordPlayToBeat(const int* play) {
     CPlayToBeat state = PlayState();
     ::RecordPlayToBeat(play, state);
@@ -21,12 +19,7 @@ void CKarvelonDlg::LowerSpring(int seat) {
     ::LowerSpring(seat, m_nDeclarer, m_nDeclarerSpring, m_nDefenderSpring);
 }
 
-void CKarvelonDlg::ShowValidationError(int code) {
-    char text[sizeof kTextValidationError];
-    std::memcpy(text, kTextValidationError, sizeof text);
-    text[sizeof text - 2] = static_cast<char>('0' + code);
-    ShowMessage(text);
-}
+void CKarvelonDlg::ShowValidationError(int code) { ShowMessage(ValidationErrorText(code).c_str()); }
 
 // Remote plays are relayed and applied as entered; only the engine's plays are validated.
 void CKarvelonDlg::OnPlayButton(int id) {

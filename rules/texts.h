@@ -2,7 +2,15 @@
 // unattended match runner writes them into its record.
 #pragma once
 
+#include <string>
+
 // A bid reply whose digit is not 0..3.
 inline constexpr char kTextBadEngineBid[] = "叫分错误，没有叫分";
 // "Error 0" with the validation code's digit in place of the 0.
 inline constexpr char kTextValidationError[] = "Error 0";
+// The text of a refused play's validation code: "Error 3" for code 3.
+inline std::string ValidationErrorText(int code) {
+    std::string text = kTextValidationError;
+    text.back() = static_cast<char>('0' + code);
+    return text;
+}

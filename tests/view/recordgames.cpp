@@ -191,9 +191,7 @@ int CScriptedGame::RefusePlay(const Row& cards, const std::string& reply) {
                          ? kPlayNotAHand
                          : ValidatePlay(cards.data(), m_aHand[m_nTurn], m_vPlays.empty() ? 0 : 1, state);
     EXPECT_NE(code, kPlayAccepted) << "the rules accept the play meant to be refused";
-    std::string detail = kTextValidationError;
-    detail.back() = static_cast<char>('0' + code);
-    Fault(m_nTurn, "play", detail);
+    Fault(m_nTurn, "play", ValidationErrorText(code));
     m_bFaultReply = true;
     m_strFaultReply = reply;
     m_vFaultCards = CardsOf(cards.data());

@@ -265,11 +265,8 @@ const char* ValidationMeaning(int code) {
 
 std::string FaultText(const CRecordFault& fault) {
     switch (fault.m_nKind) {
-    case kPlayFault: {
-        std::string text = kTextValidationError;
-        text.back() = static_cast<char>('0' + fault.m_nCode);
-        return text + ": " + ValidationMeaning(fault.m_nCode);
-    }
+    case kPlayFault:
+        return ValidationErrorText(fault.m_nCode) + ": " + ValidationMeaning(fault.m_nCode);
     case kBidFault:
         return kTextBadEngineBid;
     case kTimeoutFault:

@@ -1,11 +1,14 @@
 // Reading a match record: each line one game, read as the runner reads it, checked and replayed with the
 // card rules.
 #include "tools/view/record.h"
+#include "deals/dealset.h"
 #include "match/record.h"
 #include "tools/view/gamesteps.h"
 
 #include <QFile>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,14 +33,9 @@ bool TakeGame(const CGameRecord& record, CRecordedGame& game, QString& why) {
     for (int s = 0; s < kRecordSeats; ++s)
         game.m_aEngines[s] = record.m_aEngines[s];
 
-    bool seen[kPackSize] = {};
-    for (int i = 0; i < kPackSize; ++i) {
-        const int code = record.m_aDeal[i];
-        if (!InRange(code, 0, kPackSize - 1) || seen[code])
-            return Fail(why, QStringLiteral("the hands are not one whole pack"));
-        seen[code] = true;
-        game.m_aDeal[i] = code;
-    }
+    if (!IsDealValid(record.m_aDeal))
+        return Fail(why, QStringLiteral("the hands are not one whole pack"));
+    std::copy(record.m_aDeal, record.m_aDeal + kPackSize, game.m_aDeal);
 
     for (const auto& [seat, bid] : record.m_aBids) {
         if (!InRange(seat, 0, kRecordSeats - 1) || !InRange(bid, 0, kTopBid))
