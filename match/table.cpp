@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,7 +116,7 @@ public:
 private:
     enum Wait { kWaitReady, kWaitEnded, kWaitTimedOut, kWaitStopped };
 
-    Wait WaitForAnswer(CSeatLink& link, const QElapsedTimer& sent);
+    Wait TakeAnswer(CSeatLink& link, const QElapsedTimer& sent, char* reply, int size);
     bool Tell(unsigned seats, const char* const* lines);
     bool TellAll(const char* line, unsigned seats = 7u) {
         const char* lines[kSeats] = {line, line, line};
@@ -126,6 +125,8 @@ private:
     bool Ask(int seat, const char* question, char* reply, int size);
     void Fault(int seat, const char* kind, const std::string& detail);
     void Ended(int seat, const char* line);
+    // No answer came to `line`: the engine is ended afterwards, and charged unless the run is stopping.
+    void Unanswered(int seat, const char* line, Wait wait);
     bool Stopped() const {
         return m_table.m_settings.m_pStop != nullptr && m_table.m_settings.m_pStop->load();
     }
@@ -147,25 +148,25 @@ private:
     int m_nDefenderSpring = kDefenderSpringStart;
 };
 
-// Waits for the engine's next write, at most the answer time from `sent`.
-CMatchTable::CGame::Wait CMatchTable::CGame::WaitForAnswer(CSeatLink& link, const QElapsedTimer& sent) {
+// Takes the engine's next write, at most `size` bytes, into `reply` (size + 1 bytes), waiting at most the
+// answer time from `sent` and looking at the stop flag between slices of the wait.
+CMatchTable::CGame::Wait CMatchTable::CGame::TakeAnswer(CSeatLink& link, const QElapsedTimer& sent,
+                                                        char* reply, int size) {
     const int timeoutMs = m_table.m_settings.m_nTimeoutMs;
-    for (int early = 0;;) {
-        if (link.Pipe().WaitForOutput(0))
+    for (;;) {
+        const qint64 left = std::clamp<qint64>(timeoutMs - sent.elapsed(), 0, kWaitSliceMs);
+        switch (link.Pipe().ReadReply(reply, size, static_cast<int>(left))) {
+        case CEnginePipe::kReadOk:
             return kWaitReady;
-        if (link.Pipe().OutputEnded())
+        case CEnginePipe::kReadEnded:
             return kWaitEnded;
+        case CEnginePipe::kReadTimedOut:
+            break;
+        }
         if (Stopped())
             return kWaitStopped;
-        const qint64 left = timeoutMs - sent.elapsed();
-        if (left <= 0)
+        if (sent.elapsed() >= timeoutMs)
             return kWaitTimedOut;
-        QElapsedTimer slice;
-        slice.start();
-        const int ms = static_cast<int>(std::min<qint64>(left, kWaitSliceMs));
-        // A link that keeps returning before its time without output is not waited on in a busy loop.
-        if (!link.Pipe().WaitForOutput(ms) && slice.elapsed() < ms && ++early > 2)
-            QThread::msleep(1);
     }
 }
 
@@ -190,6 +191,17 @@ void CMatchTable::CGame::Ended(int seat, const char* line) {
     Fault(seat, kFaultCrash, what + " at " + LineName(line));
 }
 
+void CMatchTable::CGame::Unanswered(int seat, const char* line, Wait wait) {
+    m_links[seat]->m_bBroken = true;
+    if (wait == kWaitStopped)
+        m_bStopped = true;
+    else if (wait == kWaitTimedOut)
+        Fault(seat, kFaultTimeout,
+              "no answer to " + LineName(line) + " within " + Seconds(m_table.m_settings.m_nTimeoutMs));
+    else
+        Ended(seat, line);
+}
+
 // Every seat in `seats` is sent its line before any acknowledgement is awaited, so one table event costs
 // about one round trip. Every acknowledgement owed is taken even after a fault, so the other engines'
 // conversations stay in step.
@@ -211,18 +223,10 @@ bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines) {
     for (int s = 0; s < kSeats; ++s) {
         if (!sent[s])
             continue;
-        const Wait wait = WaitForAnswer(*m_links[s], clock[s]);
-        if (wait == kWaitReady && m_links[s]->Pipe().Receive(nullptr, 0) == 1)
-            continue;
-        m_links[s]->m_bBroken = true;
-        if (wait == kWaitStopped)
-            m_bStopped = true;
-        else if (wait == kWaitTimedOut)
-            Fault(s, kFaultTimeout,
-                  "no answer to " + LineName(lines[s]) + " within " +
-                      Seconds(m_table.m_settings.m_nTimeoutMs));
-        else
-            Ended(s, lines[s]);
+        char ack[kAckBytes + 1] = {};
+        const Wait wait = TakeAnswer(*m_links[s], clock[s], ack, kAckBytes);
+        if (wait != kWaitReady)
+            Unanswered(s, lines[s], wait);
     }
     return !m_record.m_bFault && !m_bStopped;
 }
@@ -240,24 +244,11 @@ bool CMatchTable::CGame::Ask(int seat, const char* question, char* reply, int si
         Ended(seat, question);
         return false;
     }
-    for (;;) {
-        const Wait wait = WaitForAnswer(link, clock);
-        if (wait == kWaitReady) {
-            if (link.Pipe().Receive(reply, size) == 1)
-                return true;
-            continue;
-        }
-        link.m_bBroken = true;
-        if (wait == kWaitStopped)
-            m_bStopped = true;
-        else if (wait == kWaitTimedOut)
-            Fault(seat, kFaultTimeout,
-                  "no answer to " + LineName(question) + " within " +
-                      Seconds(m_table.m_settings.m_nTimeoutMs));
-        else
-            Ended(seat, question);
-        return false;
-    }
+    const Wait wait = TakeAnswer(link, clock, reply, size);
+    if (wait == kWaitReady)
+        return true;
+    Unanswered(seat, question, wait);
+    return false;
 }
 
 // The version line to engines just started, then INFO and each seat's DEAL line with its sorted hand.
