@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     CViewerWindow window;
-    window.resize(1520, 860);
+    // As large as the whole table beside the game list, but no larger than the screen.
+    window.resize(QSize(1520, 860).boundedTo(window.screen()->availableGeometry().size()));
     window.show();
     if (!parser.positionalArguments().isEmpty())
         window.OpenRecord(parser.positionalArguments().constFirst());

@@ -54,7 +54,10 @@ QString Signed(int value) { return value > 0 ? QStringLiteral("+%1").arg(value) 
 } // namespace
 
 CRecordTable::CRecordTable(QWidget* parent) : QWidget(parent) {
-    setFixedSize(kTableWidth, kTableHeight);
+    // The table shrinks with the window, so the viewer fits a screen narrower than table and list side by
+    // side; it is never shown larger than drawn.
+    setMinimumSize(kTableWidth / 2, kTableHeight / 2);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
     ShowStep(nullptr, nullptr, 0);
 }
@@ -224,7 +227,15 @@ void CRecordTable::PaintExtras(const CRecordedGame& game, const CGameStep& step)
     }
 }
 
-void CRecordTable::paintEvent(QPaintEvent* event) {
+QSize CRecordTable::sizeHint() const { return QSize(kTableWidth, kTableHeight); }
+
+void CRecordTable::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_imgTable, event->rect());
+    painter.fillRect(rect(), Faces().Background().pixelColor(0, 0));
+    QSize shown = m_imgTable.size();
+    if (shown.width() > width() || shown.height() > height())
+        shown.scale(size(), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+                      m_imgTable);
 }

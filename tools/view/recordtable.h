@@ -24,6 +24,8 @@ public:
     // The caption at each seat: the seat, its engine and its part in the deal.
     const QString& SeatCaption(int seat) const { return m_aCaptions[seat]; }
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
