@@ -5,7 +5,6 @@
 
 #include "rules/rules.h"
 
-inline constexpr int kSeats = 3;  // 0 West (left), 1 South (bottom), 2 East (right)
 inline constexpr int kTopBid = 3; // a bid of 3 ends the auction at once
 inline constexpr int kAuctionBids = 3;
 

@@ -1,11 +1,15 @@
 // ClassifyHand over a realistic mix of plays of 1 to 20 cards, beside a copy plus std::sort of the same
-// rows as the yardstick.
-#include "rules/rules.h"
+// rows as the yardstick; and the listing of legal plays at the positions of random deals, beside a copy
+// plus std::sort of the same hands.
+//
+//   build/tests/bench/bench_rules
+#include "rules/deal.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -100,6 +104,72 @@ void BM_CopyAndSort(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyAndSort);
+
+// Where seats stood in deals played out with random legal plays: a free lead now and then, mostly a play
+// to follow.
+struct Position {
+    Row hand;
+    CPlayToBeat toBeat;
+    int openingFlag;
+};
+
+const std::vector<Position>& Positions() {
+    static const std::vector<Position> positions = [] {
+        std::vector<Position> out;
+        std::mt19937 rng(7);
+        auto list = std::make_unique<CPlayList>();
+        while (out.size() < 4096) {
+            int cards[kPackSize];
+            for (int i = 0; i < kPackSize; ++i)
+                cards[i] = i;
+            std::shuffle(cards, cards + kPackSize, rng);
+            CDeal deal;
+            deal.Deal(cards, 0);
+            deal.Bid(3);
+            while (deal.Phase() == kPhasePlay && out.size() < 4096) {
+                Position p;
+                std::copy(deal.m_aHand[deal.Turn()], deal.m_aHand[deal.Turn()] + kRowSlots, p.hand.begin());
+                p.toBeat = deal.m_toBeat;
+                p.openingFlag = deal.OpeningFlag();
+                out.push_back(p);
+                const int count = deal.LegalPlays(*list);
+                Row chosen;
+                list->Row(static_cast<int>(rng() % count), chosen.data());
+                deal.Play(chosen.data());
+            }
+        }
+        return out;
+    }();
+    return positions;
+}
+
+void BM_LegalPlays(benchmark::State& state) {
+    const auto& positions = Positions();
+    auto list = std::make_unique<CPlayList>();
+    size_t i = 0;
+    long long plays = 0;
+    for (auto _ : state) {
+        const Position& p = positions[i];
+        plays += ListLegalPlays(p.hand.data(), p.toBeat, p.openingFlag, *list);
+        i = (i + 1) & (positions.size() - 1);
+    }
+    state.counters["plays_per_list"] = static_cast<double>(plays) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LegalPlays);
+
+void BM_CopyAndSortHands(benchmark::State& state) {
+    const auto& positions = Positions();
+    size_t i = 0;
+    for (auto _ : state) {
+        Row copy = positions[i].hand;
+        std::sort(copy.begin(), copy.end());
+        benchmark::DoNotOptimize(copy);
+        i = (i + 1) & (positions.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CopyAndSortHands);
 
 } // namespace
 

@@ -1,0 +1,165 @@
+// The deal model: one deal in progress, from the dealing of the hands to its score. It holds the hands, the
+// leftover cards, the auction, whose turn it is, the play to beat with the passes, bombs and rocket, and
+// the springs, and it is stepped by every front end: the console, the unattended table, the viewer's
+// replay, the engines. Its steps are the unattended referee's rules, where every bid and play is checked
+// and every play that is not a pass becomes the play to beat. The console referees one engine and relays
+// the other seats unchecked; what it does differently has steps of its own below, each named for what it
+// does. Standard library only, fixed-size rows, no heap.
+#pragma once
+
+#include "rules/dealrules.h"
+
+// Where a deal stands.
+enum DealPhase : int {
+    kPhaseAuction, // the seats bid in turn
+    kPhasePlay,    // from the hand-over of the leftover cards until a hand runs out
+    kPhaseOver,    // a hand ran out: the deal is scored
+    kPhaseVoid,    // three zero bids: no play and no score
+};
+
+// A step that is not the seat's to make: a bid outside the auction or outside 0..3, a play outside the
+// play phase. Nothing changes.
+inline constexpr int kStepRefused = -1;
+
+// The legal plays of a seat, each play a set of cards: the pass where one is allowed, then every other
+// legal play. Suits never decide a play, so each play is listed once by its ranks, made of the hand's
+// lowest codes of each rank. Kept by the caller and filled again for every question, so listing
+// allocates nothing.
+class CPlayList {
+public:
+    // Far more than any hand makes: the most found is 187 over random deals, 519 in a hand made of
+    // triples and single cards for the most wings.
+    static constexpr int kMaxPlays = 2048;
+    static constexpr int kMaxListedCards = 16 * kMaxPlays;
+
+    int Count() const { return m_nCount; }
+    // The cards of play i, highest code first; none for the pass.
+    const int* Cards(int i) const { return m_aCards + m_aStart[i]; }
+    int Size(int i) const { return m_aStart[i + 1] - m_aStart[i]; }
+    // Play i as a card row: its cards highest code first, -1 after them; the pass is all -1.
+    void Row(int i, int* row) const;
+
+    void Clear() {
+        m_nCount = 0;
+        m_aStart[0] = 0;
+    }
+    // Appends a play of `size` cards; false when the list is full.
+    bool Add(const int* cards, int size);
+
+private:
+    int m_nCount = 0;
+    int m_aStart[kMaxPlays + 1] = {};
+    int m_aCards[kMaxListedCards];
+};
+
+// Lists into `out` every play `hand` may make against `toBeat` as ValidatePlay accepts it, `openingFlag`
+// being 0 for the declarer's opening lead. In a fixed order: the pass, then by hand type (rocket, bomb,
+// single, pair, ... four with two pairs), within a type by the length of its main part, then its key
+// rank, then its wings. Returns the count.
+int ListLegalPlays(const int* hand, const CPlayToBeat& toBeat, int openingFlag, CPlayList& out);
+
+class CDeal {
+public:
+    CDeal();
+
+    // ---- The deal as it stands; front ends read it, the steps below change it --------------------
+    int m_aHand[kSeats][kRowSlots];  // each seat's cards, in hand order after every step
+    int m_aPlay[kSeats][kRowSlots];  // each seat's latest action in the play; all -1 for a pass or none
+    int m_aBid[kSeats];              // each seat's latest bid; -1 while it has not bid
+    int m_aLeftover[kLeftoverCards]; // as dealt; the declarer takes them at the hand-over
+    CAuction m_auction;              // bids, zero bids, the highest bid and its seat (the declarer)
+    CPlayToBeat m_toBeat;            // the play to beat, the passes since, bombs and rocket
+    int m_aToBeat[kRowSlots];        // the cards of the play to beat; all -1 when there is none
+    int m_nToBeatSeat = -1;          // whose they are; -1 when there is none
+    int m_nDeclarerSpring = kDeclarerSpringStart;
+    int m_nDefenderSpring = kDefenderSpringStart;
+    int m_nTurn = 0; // the seat to act
+    int m_nPhase = kPhaseAuction;
+    int m_nPlays = 0;    // plays and passes in the play phase; the first is the opening lead
+    int m_nOutSeat = -1; // the seat whose hand ran out
+
+    // ---- Steps of the unattended referee ---------------------------------------------------------
+    // Deals `cards` (West's 17, South's 17, East's 17, the 3 leftover) afresh; `firstBidder` bids first.
+    void Deal(const int* cards, int firstBidder);
+    // The seat to act bids 0..3: the auction's outcome (BidOutcome), or kStepRefused with nothing
+    // changed. A bid of 3 or the third bid hands the leftover cards to the declarer, who then leads.
+    int Bid(int bid);
+    // The seat to act plays `cards` (the slots before the first negative one; none is a pass): 0 when
+    // the play is accepted and made, else its validation code, or kStepRefused outside the play phase,
+    // with nothing changed. When the seat's hand runs out the deal is over and the turn stays with it.
+    int Play(const int* cards);
+    int Pass();
+
+    // ---- Questions -------------------------------------------------------------------------------
+    int Turn() const { return m_nTurn; }
+    int Phase() const { return m_nPhase; }
+    bool IsOver() const { return m_nPhase == kPhaseOver || m_nPhase == kPhaseVoid; }
+    // 0 for the declarer's opening lead, 1 for every later play: the validation's flag.
+    int OpeningFlag() const { return m_nPlays == 0 ? 0 : 1; }
+    // The seat to act leads freely: its play is compared with nothing (but it may not pass).
+    bool IsFreeLead() const { return OpeningFlag() == 0 || m_toBeat.m_nPassCount == 2; }
+    // The validation code `cards` would get from the seat to act now; nothing changes.
+    int CheckPlay(const int* cards) const;
+    // The bids worth making into `bids` (4 slots), 0 first, then each bid above the highest; none outside
+    // the auction. A bid of 1 or 2 that does not top the highest is accepted too and counts, but it
+    // changes nothing a 0 would not. Returns the count.
+    int LegalBids(int* bids) const;
+    // Every legal play of the seat to act (see ListLegalPlays); none outside the play phase.
+    int LegalPlays(CPlayList& out) const;
+    // The deal unit: bid x (bombs + 1) x (rocket + 1) x (both spring counters + 1).
+    int Unit() const;
+    // What the deal brings `seat` once a hand has run out; 0 before, and for a void deal.
+    int Score(int seat) const;
+    // The first seat, in seat order, whose hand is empty; -1 when none is.
+    int EmptyHandSeat() const;
+
+    // ---- The console's own steps -----------------------------------------------------------------
+    // The console referees one engine: an operator enters the other seats' bids and plays, which it
+    // relays unchecked, and a refused engine play is applied all the same. These steps check nothing;
+    // the console decides when each is due, and moves the turn on itself after a play or a pass.
+
+    // Starts the deal's counters afresh without dealing: the console clears them at every deal start,
+    // also when it has no engine to deal for.
+    void ResetCounters();
+    // A bid taken from a seat's bid button, which need not be the seat to act; the turn moves on from the
+    // seat to act. A bid of 3 or the third bid hands the leftover cards over (BidOutcome).
+    int BidAs(int seat, int bid);
+    // The engine bids first in the deal: a 0 is counted but does not become the highest bid, and a 3 wins
+    // the auction without being counted.
+    int BidFirstUnrecorded(int bid);
+    // The engine's reply to the first bid request was no bid: nothing is counted and the next seat bids.
+    void SkipBid() { MoveTurnOn(); }
+    // The engine's reply to a later bid request was no bid: it is counted, and the auction waits on the
+    // engine's seat.
+    void CountUnusableBid() { ++m_auction.m_nBids; }
+    // `seat`'s hand gets the leftover cards in slots 17, 18 and 19; any other value does nothing.
+    void GiveLeftover(int seat);
+    // A play relayed unchecked: `cards` may hold holes, or cards that form no hand type or beat nothing.
+    // Rocket and bomb are counted by type, the seat's spring falls, the cards become the play to beat
+    // (hand type 0 for no cards at all) and each leaves the seat's hand.
+    void RelayPlay(int seat, const int* cards);
+    // A pass relayed unchecked; the new pass count, 3 when the seat that leads passed.
+    int RelayPass(int seat);
+    // `seat`'s `cards` validated with the validation's counting: a rocket, an accepted bomb and a pass
+    // are counted, and the second pass in a row resets the play to beat, whatever the code.
+    int ValidateCounting(int seat, const int* cards, int openingFlag);
+    // `seat`'s play, not a pass, applied after ValidateCounting whatever its code: the spring falls, the
+    // cards become the play to beat and leave the hand as far as they are found there.
+    void PlayAnyway(int seat, const int* cards);
+    // The engine's opening lead applied whatever it was: the declarer's spring falls (a pass included)
+    // and the cards leave the hand as far as they are found there, but the lead never becomes the play
+    // to beat.
+    void LeadAnyway(int seat, const int* cards);
+    void MoveTurnOn() { m_nTurn = NextSeat(m_nTurn); }
+
+private:
+    // The auction after a bid of `seat` counted with this outcome.
+    int AfterBid(int outcome);
+    void HandOver();
+    // The play to beat is now `row`, played by `seat`.
+    void TakeToBeat(int seat, const int* row);
+    // The cards of the play to beat follow the play to beat, which the second pass in a row resets.
+    void FollowPasses();
+    // In debug builds: no card code twice across the hands, at most 20 cards a hand, slot 20 empty.
+    void CheckHands() const;
+};
