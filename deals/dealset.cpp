@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint32_t kRandomMultiplier = 214013u;
 constexpr std::uint32_t kRandomIncrement = 2531011u;
-constexpr int kLineBreaks[] = {kHandSize, 2 * kHandSize, kLeftoverFirst, kPackSize};
+constexpr int kLineBreaks[] = {kHandCards, 2 * kHandCards, kLeftoverFirst, kPackSize};
 
 constexpr std::int64_t kValueMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kValueMax = std::numeric_limits<std::int32_t>::max();

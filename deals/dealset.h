@@ -13,8 +13,6 @@
 
 inline constexpr int kDealsPerSet = 9;
 inline constexpr int kSetCodes = kDealsPerSet * kPackSize; // 486 codes in a deal set
-inline constexpr int kHandSize = 17;                       // cards dealt to each seat
-inline constexpr int kLeftoverFirst = 3 * kHandSize;       // position 51, the first leftover card
 
 // Fixed constants of the keyed format: a decoded value minus the offset must land in the window.
 inline constexpr int kKeyOffset = 1000;

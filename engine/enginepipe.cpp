@@ -18,23 +18,75 @@ constexpr int kWaitSliceMs = 50;
 
 } // namespace
 
-CEnginePipe::CEnginePipe(const QString& enginePath, CLinkOwner* owner) : m_pOwner(owner) {
-    StartProcess(enginePath);
+// ---- The child process --------------------------------------------------------------------------------
+
+EngineStart CChildChannel::Start() {
+    switch (m_child.Start(m_strPath)) {
+    case CChildProcess::kStarted:
+        return kEngineStarted;
+    case CChildProcess::kNoProgram:
+        return kEngineNoProgram;
+    case CChildProcess::kNoPipes:
+        return kEngineNoPipes;
+    case CChildProcess::kNotStarted:
+        break;
+    }
+    return kEngineNotStarted;
+}
+
+bool CChildChannel::Write(const char* bytes, int length, int timeoutMs) {
+    return m_child.Write(bytes, length, timeoutMs);
+}
+
+int CChildChannel::Read(char* buffer, int size, int ms) {
+    const int n = m_child.Read(buffer, size);
+    if (n != 0 || ms <= 0 || !m_child.WaitReadable(ms))
+        return n;
+    return m_child.Read(buffer, size);
+}
+
+std::string CChildChannel::HowEnded() const {
+    int value = 0;
+    switch (m_child.HowEnded(&value)) {
+    case CChildProcess::kExited:
+        return "exited with code " + std::to_string(value);
+    case CChildProcess::kSignalled:
+        return "killed by signal " + std::to_string(value);
+    case CChildProcess::kNotEnded:
+        break;
+    }
+    return {};
+}
+
+// The engine sees the end of its input; nothing more is read from it.
+void CChildChannel::Release(int graceMs) {
+    m_child.CloseInput();
+    m_child.CloseOutput();
+    m_child.EndInBackground(graceMs);
+}
+
+// ---- The link -----------------------------------------------------------------------------------------
+
+CEnginePipe::CEnginePipe(const QString& enginePath, CLinkOwner* owner)
+    : CEnginePipe(std::make_unique<CChildChannel>(QFile::encodeName(enginePath).toStdString()), owner) {}
+
+CEnginePipe::CEnginePipe(std::unique_ptr<CEngineChannel> channel, CLinkOwner* owner)
+    : m_pChannel(std::move(channel)), m_pOwner(owner) {
+    Start();
 }
 
 CEnginePipe::~CEnginePipe() {
     SendExit();
-    m_child.EndInBackground(kExitGraceMs);
+    m_pChannel->Release(kExitGraceMs);
 }
 
-int CEnginePipe::StartProcess(const QString& enginePath) {
-    const CChildProcess::StartResult result = m_child.Start(QFile::encodeName(enginePath).toStdString());
-    if (result == CChildProcess::kStarted)
-        return 1;
-    if (result == CChildProcess::kNoPipes)
+void CEnginePipe::Start() {
+    m_nStart = m_pChannel->Start();
+    if (m_nStart == kEngineStarted)
+        return;
+    if (m_nStart == kEngineNoPipes)
         Report(kTextPipeFailed);
     Report(kTextStartFailed);
-    return 0;
 }
 
 int CEnginePipe::Send(const char* text) {
@@ -49,7 +101,7 @@ int CEnginePipe::Send(const char* text) {
 // One write of the whole line. After one failure the engine's input counts as closed, so later lines
 // fail at once instead of waiting.
 bool CEnginePipe::Write(const char* text) {
-    if (!m_bInputBroken && m_child.Write(text, static_cast<int>(std::strlen(text)), kAckTimeoutMs))
+    if (!m_bInputBroken && m_pChannel->Write(text, static_cast<int>(std::strlen(text)), kAnswerTimeoutMs))
         return true;
     m_bInputBroken = true;
     return false;
@@ -63,7 +115,7 @@ int CEnginePipe::Receive(char* buffer, int size) {
 
     // An engine whose output has ended fails at once; a silent one after the acknowledgement time.
     char ack[kAckBytes + 1] = {};
-    if (ReadReply(ack, kAckBytes, m_pOwner ? m_pOwner->AckTimeoutMs() : kAckTimeoutMs) != kReadOk) {
+    if (ReadReply(ack, kAckBytes, m_pOwner ? m_pOwner->AckTimeoutMs() : kAnswerTimeoutMs) != kReadOk) {
         Report(kTextReadFailed);
         return 0;
     }
@@ -73,8 +125,8 @@ int CEnginePipe::Receive(char* buffer, int size) {
 CEnginePipe::ReadOutcome CEnginePipe::ReadReply(char* buffer, int size, int ms) {
     QElapsedTimer timer;
     timer.start();
-    for (;;) {
-        const int n = m_child.Read(buffer, size);
+    for (int wait = 0;;) {
+        const int n = m_pChannel->Read(buffer, size, wait);
         if (n > 0) {
             buffer[n] = '\0';
             MirrorLine(buffer);
@@ -82,37 +134,27 @@ CEnginePipe::ReadOutcome CEnginePipe::ReadReply(char* buffer, int size, int ms) 
         }
         if (n < 0)
             return kReadEnded;
+        if (wait > 0 && m_pOwner)
+            m_pOwner->KeepPainting();
         const qint64 left = ms - timer.elapsed();
         if (left <= 0)
             return kReadTimedOut;
-        if (!m_child.WaitReadable(static_cast<int>(std::min<qint64>(left, kWaitSliceMs))) && m_pOwner)
-            m_pOwner->KeepPainting();
+        wait = static_cast<int>(std::min<qint64>(left, kWaitSliceMs));
     }
 }
 
-bool CEnginePipe::WaitForOutput(int ms) { return m_child.WaitReadable(ms); }
+bool CEnginePipe::WaitForOutput(int ms) { return m_pChannel->WaitReadable(ms); }
 
 void CEnginePipe::Terminate() {
     m_bTerminated = true;
-    m_child.Kill();
+    m_pChannel->End();
 }
 
-bool CEnginePipe::IsRunning() const { return m_child.IsRunning(); }
+bool CEnginePipe::IsRunning() const { return m_pChannel->IsRunning(); }
 
-bool CEnginePipe::OutputEnded() const { return m_child.OutputEnded(); }
+bool CEnginePipe::OutputEnded() const { return m_pChannel->OutputEnded(); }
 
-std::string CEnginePipe::HowEnded() const {
-    int value = 0;
-    switch (m_child.HowEnded(&value)) {
-    case CChildProcess::kExited:
-        return "exited with code " + std::to_string(value);
-    case CChildProcess::kSignalled:
-        return "killed by signal " + std::to_string(value);
-    case CChildProcess::kNotEnded:
-        break;
-    }
-    return {};
-}
+std::string CEnginePipe::HowEnded() const { return m_pChannel->HowEnded(); }
 
 void CEnginePipe::WaitForEnginesToEnd() { CChildProcess::WaitForBackgroundEnds(); }
 
@@ -121,9 +163,6 @@ void CEnginePipe::SendExit() {
     // An engine ended on purpose has no reader left; that is no failure to report.
     if (!m_bTerminated && !Write(kLineExit))
         Report(kTextWriteFailed);
-    // The engine sees the end of its input; nothing more is read from it.
-    m_child.CloseInput();
-    m_child.CloseOutput();
 }
 
 void CEnginePipe::Report(const char* text) {

@@ -1,5 +1,6 @@
-// The engine link: the engine program as a child process with its standard input and output on two
-// pipes, and the game log of every line that passes through them.
+// The engine link: the conversation with one engine over a channel (the engine program as a child
+// process with its standard input and output on two pipes, or any other way to reach an engine), and the
+// game log of every line that passes through it.
 #pragma once
 
 #include "engine/childprocess.h"
@@ -7,7 +8,69 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <string>
+
+// How starting an engine went.
+enum EngineStart : int {
+    kEngineStarted,
+    kEngineNoProgram,  // the path names no regular file that may be executed
+    kEngineNoPipes,    // the pipes could not be made
+    kEngineNotStarted, // the system refused to start the program, or the engine could not be reached
+};
+
+// The way to one engine, below the link. One write is one line, one read one reply: nothing is read ahead.
+class CEngineChannel {
+public:
+    virtual ~CEngineChannel() = default;
+
+    virtual EngineStart Start() = 0;
+    // Writes all `length` bytes, waiting at most `timeoutMs` for room; false when they could not all be
+    // written (the engine reads no more).
+    virtual bool Write(const char* bytes, int length, int timeoutMs) = 0;
+    // Waits at most `ms` for the engine's next write and takes at most `size` bytes of it: the count,
+    // 0 when nothing came in time, -1 once nothing more can ever come. 0 ms never waits.
+    virtual int Read(char* buffer, int size, int ms) = 0;
+    // Waits at most `ms` for the engine to write something, taking nothing; true when something waits.
+    // Returns at once when its output has ended.
+    virtual bool WaitReadable(int ms) = 0;
+    // True once nothing more can come from the engine and everything it wrote has been taken.
+    virtual bool OutputEnded() const = 0;
+    // True while the engine runs.
+    virtual bool IsRunning() const = 0;
+    // How the engine ended, once it has: "exited with code 3", "killed by signal 11"; empty while it runs
+    // or after it was ended here.
+    virtual std::string HowEnded() const = 0;
+    // Ends the engine now, with whatever it started.
+    virtual void End() = 0;
+    // The conversation is over: the engine sees the end of its input and has `graceMs` to end by itself
+    // before it is ended; returns at once.
+    virtual void Release(int graceMs) = 0;
+    // The engine's process id where it has one; -1 otherwise.
+    virtual int ProcessId() const { return -1; }
+};
+
+// The engine program as a child process in a process group of its own, on two pipes.
+class CChildChannel final : public CEngineChannel {
+public:
+    // `path` in the file system's encoding; a relative path names a file in the working directory.
+    explicit CChildChannel(std::string path) : m_strPath(std::move(path)) {}
+
+    EngineStart Start() override;
+    bool Write(const char* bytes, int length, int timeoutMs) override;
+    int Read(char* buffer, int size, int ms) override;
+    bool WaitReadable(int ms) override { return m_child.WaitReadable(ms); }
+    bool OutputEnded() const override { return m_child.OutputEnded(); }
+    bool IsRunning() const override { return m_child.IsRunning(); }
+    std::string HowEnded() const override;
+    void End() override { m_child.Kill(); }
+    void Release(int graceMs) override;
+    int ProcessId() const override { return m_child.ProcessId(); }
+
+private:
+    std::string m_strPath;
+    CChildProcess m_child;
+};
 
 // What the link needs of the window that owns it.
 class CLinkOwner {
@@ -29,9 +92,11 @@ protected:
 // loop; links in different threads share nothing but the background that ends released engines.
 class CEnginePipe {
 public:
-    // Starts the engine program. Always yields a link; a failed start is reported and leaves a link that
-    // writes nothing and reads nothing.
+    // Starts the engine program as a child process. Always yields a link; a failed start is reported and
+    // leaves a link that writes nothing and reads nothing.
     CEnginePipe(const QString& enginePath, CLinkOwner* owner);
+    // Starts the engine behind `channel`, as above.
+    CEnginePipe(std::unique_ptr<CEngineChannel> channel, CLinkOwner* owner);
     // Tells the engine "Exit\n" and closes the pipes; the engine then has kExitGraceMs to end by itself
     // before it is ended, in the background, so this returns at once.
     ~CEnginePipe();
@@ -39,8 +104,8 @@ public:
     CEnginePipe(const CEnginePipe&) = delete;
     CEnginePipe& operator=(const CEnginePipe&) = delete;
 
-    // 1 started, 0 not started.
-    int StartProcess(const QString& enginePath);
+    // How starting the engine went.
+    EngineStart StartResult() const { return m_nStart; }
     // Mirrors the line, then writes it in one piece: 1 written, 0 failed.
     int Send(const char* text);
     // Poll mode (buffer, size > 0): takes what the engine has written, at most `size` bytes, into
@@ -74,7 +139,7 @@ public:
     std::string HowEnded() const;
     // The engine's process id, also the id of its process group; -1 once it has been ended here or
     // handed to the background, or when it never started.
-    int ProcessId() const { return m_child.ProcessId(); }
+    int ProcessId() const { return m_pChannel->ProcessId(); }
     // Waits until every engine released so far has ended, by itself within its grace period or ended
     // after it. Closing the console does this; nothing else has to.
     static void WaitForEnginesToEnd();
@@ -87,20 +152,18 @@ public:
     void SetLogFile(const QString& path);
 
 private:
+    void Start();
     void SendExit();
     bool Write(const char* text);
     void Report(const char* text);
 
-    CChildProcess m_child;
+    std::unique_ptr<CEngineChannel> m_pChannel;
+    EngineStart m_nStart = kEngineNotStarted;
     CLinkOwner* m_pOwner;
     QByteArray m_logFileName = "Gamelog.log";
     bool m_bTerminated = false;  // ended on purpose: nobody reads its input any more
     bool m_bInputBroken = false; // a write failed: the engine's input is gone
 };
 
-// Bytes one acknowledgement read takes.
-inline constexpr int kAckBytes = 20;
-// How long an engine has for an acknowledgement, and for ending by itself after "Exit\n" (saving what it
-// learned, say).
-inline constexpr int kAckTimeoutMs = 15000;
+// How long an engine has for ending by itself after "Exit\n" (saving what it learned, say).
 inline constexpr int kExitGraceMs = 5000;

@@ -23,6 +23,18 @@ inline constexpr int kBidDigitAt = 5;
 inline constexpr int kPlayCodesAt = 6;
 inline constexpr int kBidReplyBytes = 10;
 inline constexpr int kPlayReplyBytes = 128;
+// Bytes one acknowledgement read takes.
+inline constexpr int kAckBytes = 20;
+
+// How long an engine has for every answer, acknowledgements included.
+inline constexpr int kAnswerTimeoutMs = 15000;
+
+// The match values the INFO line reports, as the options dialog offers them.
+inline constexpr int kDefaultRound = 1;
+inline constexpr int kDefaultTotalRounds = 4;
+inline constexpr int kDefaultTotalGames = 9;
+inline constexpr int kDefaultAdvance = 9;
+inline constexpr int kDefaultTopScore = 3150;
 
 // Buffer sizes of the lines the referee builds.
 inline constexpr int kLeftoverLineBytes = 20;

@@ -3,6 +3,7 @@
 
 #include "deals/dealset.h"
 #include "deals/texts.h"
+#include "engine/lines.h"
 
 #include <QFileInfo>
 
@@ -39,6 +40,9 @@ int CTableSettings::*InfoOption(const QString& arg) {
 } // namespace
 
 std::string UsageText() {
+    const std::string info = std::to_string(kDefaultRound) + ", " + std::to_string(kDefaultTotalRounds) + ", " +
+                             std::to_string(kDefaultTotalGames) + ", " + std::to_string(kDefaultAdvance) + ", " +
+                             std::to_string(kDefaultTopScore);
     return "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
            "       karvelon-match standings RECORD...\n"
            "An ENGINE is PATH or NAME=PATH. With more than three engines every three of them play.\n"
@@ -48,7 +52,9 @@ std::string UsageText() {
            "  --seed S [--sets N]   N generated sets of nine deals, seeded S, S+1, ... (N: 1)\n"
            "Options:\n"
            "  --seatings rotate|all three seatings a deal (rotate) or all six orders (all)\n"
-           "  --timeout SECONDS     time for every answer (15)\n"
+           "  --timeout SECONDS     time for every answer (" +
+           std::to_string(kAnswerTimeoutMs / 1000) +
+           ")\n"
            "  --concurrency N       tables playing at once (1)\n"
            "  --out FILE            the record, JSON Lines (match.jsonl)\n"
            "  --resume              play only the games the record does not hold yet\n"
@@ -56,7 +62,8 @@ std::string UsageText() {
            "  --logs DIR            each engine's conversation per table\n"
            "  --quiet               no progress lines\n"
            "  --round N --total-rounds N --total-games N --advance N --top-score N\n"
-           "                        the values of the INFO line (1, 4, 9, 9, 3150)\n";
+           "                        the values of the INFO line (" +
+           info + ")\n";
 }
 
 bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::string& error) {

@@ -3,7 +3,7 @@
 
 #include "match/plan.h"
 #include "match/table.h"
-#include "rules/rules.h"
+#include "deals/dealset.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@ inline constexpr int kExitBadUsage = 2;  // bad options or files
 inline constexpr int kExitNoEngine = 3;  // an engine could not be started
 inline constexpr int kExitStopped = 130; // interrupted; the record holds every finished game
 
-using CDealSet = std::array<int, 9 * kPackSize>;
+using CDealSet = std::array<int, kDealsPerSet * kPackSize>;
 
 struct CRunOptions {
     std::vector<CEngineEntry> m_engines;

@@ -1,16 +1,20 @@
-// Writing and reading the lines of the match record.
+// Writing, reading and replaying the lines of the match record.
 #include "match/record.h"
+#include "deals/dealset.h"
+#include "rules/texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-constexpr int kHandSlots = 17;
-constexpr int kLeftoverCards = 3;
+// The record's name of each kind of fault, in the order of FaultKind.
+const char* const kFaultKindNames[] = {"", "bid", "play", "timeout", "crash"};
+const char* const kSeatNames[kSeats] = {"West", "South", "East"};
 
 void AppendInts(std::string& out, const int* values, int count) {
     out += '[';
@@ -107,65 +111,95 @@ std::string JsonEscape(const std::string& text) {
     return out;
 }
 
+
+const char* FaultKindName(int kind) {
+    return kind >= kNoFault && kind <= kCrashFault ? kFaultKindNames[kind] : "";
+}
+
+int FaultKindNamed(const std::string& name) {
+    for (int kind = kBidFault; kind <= kCrashFault; ++kind)
+        if (name == kFaultKindNames[kind])
+            return kind;
+    return kNoFault;
+}
+
+// ---- Writing ------------------------------------------------------------------------------------------
+
 std::string FormatRecordLine(const CGameRecord& r) {
     std::string out = "{\"game\":" + std::to_string(r.m_nGame) + ",\"group\":" + std::to_string(r.m_nGroup) +
                       ",\"set\":" + std::to_string(r.m_nSet) + ",\"deal\":" + std::to_string(r.m_nDeal) +
                       ",\"seating\":" + std::to_string(r.m_nSeating) + ",\"engines\":[";
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < kSeats; ++s) {
         if (s > 0)
             out += ',';
         AppendString(out, r.m_aEngines[s]);
     }
     out += "],\"hands\":[";
-    for (int s = 0; s < 3; ++s) {
-        AppendInts(out, r.m_aDeal + kHandSlots * s, kHandSlots);
+    for (int s = 0; s < kSeats; ++s) {
+        AppendInts(out, r.m_aDeal + kHandCards * s, kHandCards);
         out += ',';
     }
-    AppendInts(out, r.m_aDeal + 3 * kHandSlots, kLeftoverCards);
+    AppendInts(out, r.m_aDeal + kLeftoverFirst, kLeftoverCards);
     out += "],\"bids\":[";
-    for (std::size_t i = 0; i < r.m_aBids.size(); ++i) {
+    for (std::size_t i = 0; i < r.m_vBids.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += '[' + std::to_string(r.m_aBids[i].first) + ',' + std::to_string(r.m_aBids[i].second) + ']';
+        out += '[' + std::to_string(r.m_vBids[i].m_nSeat) + ',' + std::to_string(r.m_vBids[i].m_nBid) + ']';
     }
     out += "],\"declarer\":" + std::to_string(r.m_nDeclarer) + ",\"bid\":" + std::to_string(r.m_nBid) +
            ",\"plays\":[";
-    for (std::size_t i = 0; i < r.m_aPlays.size(); ++i) {
+    for (std::size_t i = 0; i < r.m_vPlays.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += '[' + std::to_string(r.m_aPlays[i].m_nSeat) + ',';
-        AppendInts(out, r.m_aPlays[i].m_aCards);
+        out += '[' + std::to_string(r.m_vPlays[i].m_nSeat) + ',';
+        const int* cards = r.m_vPlays[i].m_aCards;
+        int n = 0;
+        while (n < kRowSlots && cards[n] >= 0)
+            ++n;
+        AppendInts(out, cards, n);
         out += ']';
     }
     out += "],\"bombs\":" + std::to_string(r.m_nBombs) + ",\"rocket\":" + std::to_string(r.m_nRocket) +
            ",\"springs\":[" + std::to_string(r.m_nDeclarerSpring) + ',' +
            std::to_string(r.m_nDefenderSpring) + "],\"scores\":";
-    AppendInts(out, r.m_aScores, 3);
+    AppendInts(out, r.m_aScores, kSeats);
     out += ",\"fault\":";
-    if (!r.m_bFault) {
+    if (!r.HasFault()) {
         out += "null}\n";
         return out;
     }
-    const CFault& f = r.m_fault;
+    const CRecordFault& f = r.m_fault;
     out += "{\"seat\":" + std::to_string(f.m_nSeat) + ",\"engine\":";
     AppendString(out, f.m_strEngine);
     out += ",\"kind\":";
-    AppendString(out, f.m_strKind);
+    AppendString(out, FaultKindName(f.m_nKind));
     out += ",\"detail\":";
     AppendString(out, f.m_strDetail);
-    if (f.m_bHasReply) {
+    if (f.m_bReply) {
         out += ",\"reply\":";
         AppendString(out, f.m_strReply);
     }
-    if (f.m_strKind == kFaultPlay) {
+    if (f.m_nKind == kPlayFault) {
         out += ",\"cards\":";
-        AppendInts(out, f.m_aCards);
+        AppendInts(out, f.m_vCards);
     }
     out += "}}\n";
     return out;
 }
 
-bool ParseRecordLine(const std::string& line, CGameRecord& r) {
+// ---- Reading --------------------------------------------------------------------------------------------
+
+namespace {
+
+bool Fail(std::string& why, const std::string& text) {
+    why = text;
+    return false;
+}
+
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// The JSON of a record line into `r`, as written; false when a key is missing or of the wrong shape.
+bool ReadLine(const std::string& line, CGameRecord& r) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -174,7 +208,6 @@ bool ParseRecordLine(const std::string& line, CGameRecord& r) {
     for (const char* key : {"game", "group", "set", "deal", "seating", "declarer", "bid", "bombs", "rocket"})
         if (!o.value(QLatin1String(key)).isDouble())
             return false;
-    r = CGameRecord{};
     r.m_nGame = o.value(QLatin1String("game")).toInt();
     r.m_nGroup = o.value(QLatin1String("group")).toInt();
     r.m_nSet = o.value(QLatin1String("set")).toInt();
@@ -186,40 +219,50 @@ bool ParseRecordLine(const std::string& line, CGameRecord& r) {
     r.m_nRocket = o.value(QLatin1String("rocket")).toInt();
 
     const QJsonArray engines = o.value(QLatin1String("engines")).toArray();
-    if (engines.size() != 3)
+    if (engines.size() != kSeats)
         return false;
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < kSeats; ++s)
         r.m_aEngines[s] = ReadString(engines[s]);
 
     const QJsonArray hands = o.value(QLatin1String("hands")).toArray();
-    if (hands.size() != 4)
+    if (hands.size() != kSeats + 1)
         return false;
     std::vector<int> cards;
-    for (int s = 0; s < 4; ++s) {
-        const int count = s < 3 ? kHandSlots : kLeftoverCards;
+    for (int s = 0; s <= kSeats; ++s) {
+        const int count = s < kSeats ? kHandCards : kLeftoverCards;
         if (!ReadInts(hands[s], cards) || static_cast<int>(cards.size()) != count)
             return false;
-        std::copy(cards.begin(), cards.end(), r.m_aDeal + kHandSlots * s);
+        std::copy(cards.begin(), cards.end(), r.m_aDeal + kHandCards * s);
     }
 
     for (const QJsonValue& bid : o.value(QLatin1String("bids")).toArray()) {
         if (!ReadInts(bid, cards) || cards.size() != 2)
             return false;
-        r.m_aBids.emplace_back(cards[0], cards[1]);
+        r.m_vBids.push_back({cards[0], cards[1]});
     }
     for (const QJsonValue& play : o.value(QLatin1String("plays")).toArray()) {
         const QJsonArray step = play.toArray();
-        CPlayStep s;
-        if (step.size() != 2 || !step[0].isDouble() || !ReadInts(step[1], s.m_aCards))
+        if (step.size() != 2 || !step[0].isDouble() || !ReadInts(step[1], cards))
             return false;
-        s.m_nSeat = step[0].toInt();
-        r.m_aPlays.push_back(s);
+        // More cards than a hand holds are no play; the checks below say so.
+        CRecordPlay p;
+        p.m_nSeat = step[0].toInt();
+        ClearRow(p.m_aCards);
+        if (cards.size() > static_cast<std::size_t>(kMaxCards)) {
+            p.m_nSeat = -1;
+            cards.clear();
+        }
+        std::copy(cards.begin(), cards.end(), p.m_aCards);
+        for (int card : cards)
+            if (card < 0)
+                p.m_aCards[0] = -2; // a negative code is no card either
+        r.m_vPlays.push_back(p);
     }
     if (!ReadInts(o.value(QLatin1String("springs")), cards) || cards.size() != 2)
         return false;
     r.m_nDeclarerSpring = cards[0];
     r.m_nDefenderSpring = cards[1];
-    if (!ReadInts(o.value(QLatin1String("scores")), cards) || cards.size() != 3)
+    if (!ReadInts(o.value(QLatin1String("scores")), cards) || cards.size() != kSeats)
         return false;
     std::copy(cards.begin(), cards.end(), r.m_aScores);
 
@@ -229,13 +272,230 @@ bool ParseRecordLine(const std::string& line, CGameRecord& r) {
     if (!fault.isObject())
         return false;
     const QJsonObject f = fault.toObject();
-    r.m_bFault = true;
-    r.m_fault.m_nSeat = f.value(QLatin1String("seat")).toInt(-1);
-    r.m_fault.m_strEngine = ReadString(f.value(QLatin1String("engine")));
-    r.m_fault.m_strKind = ReadString(f.value(QLatin1String("kind")));
-    r.m_fault.m_strDetail = ReadString(f.value(QLatin1String("detail")));
-    r.m_fault.m_bHasReply = f.contains(QLatin1String("reply"));
-    r.m_fault.m_strReply = ReadString(f.value(QLatin1String("reply")));
-    ReadInts(f.value(QLatin1String("cards")), r.m_fault.m_aCards);
+    CRecordFault& rf = r.m_fault;
+    rf.m_nKind = FaultKindNamed(ReadString(f.value(QLatin1String("kind"))));
+    // An unknown kind is still a fault: the checks below refuse it by name.
+    if (rf.m_nKind == kNoFault)
+        rf.m_nKind = -1;
+    rf.m_nSeat = f.value(QLatin1String("seat")).toInt(-1);
+    rf.m_strEngine = ReadString(f.value(QLatin1String("engine")));
+    rf.m_strDetail = ReadString(f.value(QLatin1String("detail")));
+    rf.m_bReply = f.contains(QLatin1String("reply"));
+    rf.m_strReply = ReadString(f.value(QLatin1String("reply")));
+    ReadInts(f.value(QLatin1String("cards")), rf.m_vCards);
     return true;
+}
+
+// Every number lies where the game puts it.
+bool CheckRanges(CGameRecord& r, std::string& why) {
+    if (r.m_nGame < 0 || r.m_nGroup < 0 || r.m_nSet < 1 || !InRange(r.m_nDeal, 1, kDealsPerSet) ||
+        !InRange(r.m_nSeating, 0, 5))
+        return Fail(why, "the game, group, set, deal or seating is out of range");
+    if (!IsDealValid(r.m_aDeal))
+        return Fail(why, "the hands are not one whole pack");
+    for (const CRecordBid& bid : r.m_vBids)
+        if (!InRange(bid.m_nSeat, 0, kSeats - 1) || !InRange(bid.m_nBid, 0, kTopBid))
+            return Fail(why, "a bid is not [seat, bid] with a seat 0..2 and a bid 0..3");
+    if (!InRange(r.m_nDeclarer, -1, kSeats - 1) || !InRange(r.m_nBid, -1, kTopBid))
+        return Fail(why, "the declarer or bid is out of range");
+    for (const CRecordPlay& play : r.m_vPlays) {
+        if (!InRange(play.m_nSeat, 0, kSeats - 1))
+            return Fail(why, "a play is not [seat, cards] with a seat 0..2 and at most 20 cards");
+        for (int i = 0; i < kRowSlots && play.m_aCards[i] != kEmpty; ++i)
+            if (!InRange(play.m_aCards[i], 0, kPackSize - 1))
+                return Fail(why, "a play holds something that is not a card code");
+    }
+    if (r.m_nBombs < 0 || !InRange(r.m_nRocket, 0, 1) ||
+        !InRange(r.m_nDeclarerSpring, 0, kDeclarerSpringStart) ||
+        !InRange(r.m_nDefenderSpring, 0, kDefenderSpringStart))
+        return Fail(why, "the bombs, rocket or springs are out of range");
+    if (!r.HasFault())
+        return true;
+    CRecordFault& fault = r.m_fault;
+    if (fault.m_nKind < kBidFault)
+        return Fail(why, "the fault's kind is not bid, play, timeout or crash");
+    if (!InRange(fault.m_nSeat, 0, kSeats - 1))
+        return Fail(why, "the fault's seat is not 0..2");
+    if (fault.m_nKind != kPlayFault)
+        return true;
+    const std::string& detail = fault.m_strDetail;
+    const std::string error = kTextValidationError;
+    if (detail.size() != error.size() || detail.compare(0, error.size() - 1, error, 0, error.size() - 1) != 0 ||
+        detail.back() < '1' || detail.back() > '6')
+        return Fail(why, "a refused play's detail is not \"Error N\" with N from 1 to 6");
+    fault.m_nCode = detail.back() - '0';
+    return true;
+}
+
+std::string Ordinal(std::size_t index) { return std::to_string(index + 1); }
+
+} // namespace
+
+bool ParseRecordLine(const std::string& line, CGameRecord& record, std::string& why) {
+    record = CGameRecord{};
+    if (!ReadLine(line, record))
+        return Fail(why, "not a game of a match record");
+    if (!CheckRanges(record, why))
+        return false;
+    return ReplayRecord(record, nullptr, why);
+}
+
+// ---- Replaying ---------------------------------------------------------------------------------------------
+
+bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::string& why) {
+    CDeal deal;
+    deal.Deal(record.m_aDeal, FirstBidder(record.m_nDeal));
+    CDeal before = deal;
+    CReplayStep step;
+    if (visit)
+        visit(step, before, deal);
+
+    for (std::size_t k = 0; k < record.m_vBids.size(); ++k) {
+        const CRecordBid& bid = record.m_vBids[k];
+        if (deal.Phase() != kPhaseAuction)
+            return Fail(why, "bid " + Ordinal(k) + " comes after the auction ended");
+        if (bid.m_nSeat != deal.Turn())
+            return Fail(why, "bid " + Ordinal(k) + " is " + SeatName(bid.m_nSeat) + "'s, but " +
+                                 SeatName(deal.Turn()) + " was to bid");
+        before = deal;
+        deal.Bid(bid.m_nBid);
+        step.m_nKind = kReplayBid;
+        step.m_nSeat = bid.m_nSeat;
+        step.m_nBid = bid.m_nBid;
+        if (visit)
+            visit(step, before, deal);
+    }
+    const bool declared = deal.Phase() == kPhasePlay;
+    const int declarer = declared ? deal.m_auction.m_nDeclarer : -1;
+    const int highBid = declared ? deal.m_auction.m_nHighBid : -1;
+    if (record.m_nDeclarer != declarer || record.m_nBid != highBid)
+        return Fail(why, "the declarer and bid (" + std::to_string(record.m_nDeclarer) + ", " +
+                             std::to_string(record.m_nBid) + ") are not what the bids make (" +
+                             std::to_string(declarer) + ", " + std::to_string(highBid) + ")");
+
+    if (!record.m_vPlays.empty() && !declared)
+        return Fail(why, "there are plays but the auction did not end with a declarer");
+    for (std::size_t k = 0; k < record.m_vPlays.size(); ++k) {
+        const CRecordPlay& play = record.m_vPlays[k];
+        if (deal.Phase() == kPhaseOver)
+            return Fail(why, "play " + Ordinal(k) + " comes after " + SeatName(deal.m_nOutSeat) +
+                                 "'s hand ran out");
+        if (play.m_nSeat != deal.Turn())
+            return Fail(why, "play " + Ordinal(k) + " is " + SeatName(play.m_nSeat) + "'s, but " +
+                                 SeatName(deal.Turn()) + " was to play");
+        before = deal;
+        const int code = deal.Play(play.m_aCards);
+        if (code != kPlayAccepted)
+            return Fail(why, "play " + Ordinal(k) + ", " + SeatName(play.m_nSeat) + "'s " +
+                                 CardsText(play.m_aCards) + ", breaks the rules: " +
+                                 ValidationErrorText(code) + ", " + ValidationMeaning(code));
+        step.m_nKind = kReplayPlay;
+        step.m_nSeat = play.m_nSeat;
+        step.m_nBid = -1;
+        step.m_pCards = play.m_aCards;
+        if (visit)
+            visit(step, before, deal);
+    }
+
+    if (record.HasFault()) {
+        const CRecordFault& fault = record.m_fault;
+        if (deal.IsOver())
+            return Fail(why, "a fault is recorded after the game ended");
+        if (fault.m_strEngine != record.m_aEngines[fault.m_nSeat])
+            return Fail(why, "the fault names the engine \"" + fault.m_strEngine + "\", but " +
+                                 SeatName(fault.m_nSeat) + " is \"" + record.m_aEngines[fault.m_nSeat] + "\"");
+        // A refused bid or play is the reply of the seat whose turn it was; an engine may time out or end
+        // at any line, also one that only informs it.
+        if (fault.m_nKind == kBidFault || fault.m_nKind == kPlayFault) {
+            if (fault.m_nSeat != deal.Turn())
+                return Fail(why, std::string("the fault is ") + SeatName(fault.m_nSeat) + "'s, but " +
+                                     SeatName(deal.Turn()) + " was to act");
+            if ((fault.m_nKind == kPlayFault) != declared)
+                return Fail(why, fault.m_nKind == kPlayFault ? "a refused play during the auction"
+                                                             : "a refused bid after the auction");
+        }
+        int cards[kRowSlots];
+        ClearRow(cards);
+        for (std::size_t i = 0; i < fault.m_vCards.size() && i < static_cast<std::size_t>(kMaxCards); ++i)
+            cards[i] = fault.m_vCards[i];
+        step.m_nKind = kReplayFault;
+        step.m_nSeat = fault.m_nSeat;
+        step.m_nBid = -1;
+        step.m_pCards = cards;
+        if (visit)
+            visit(step, deal, deal);
+    } else if (!deal.IsOver()) {
+        return Fail(why, "the game stops before its end, with no fault");
+    }
+
+    // The counters and scores the record gives at the end must be the replay's.
+    if (record.m_nBombs != deal.m_toBeat.m_nBombs || record.m_nRocket != deal.m_toBeat.m_nRockets ||
+        record.m_nDeclarerSpring != deal.m_nDeclarerSpring || record.m_nDefenderSpring != deal.m_nDefenderSpring)
+        return Fail(why, "the counters (bombs " + std::to_string(record.m_nBombs) + ", rocket " +
+                             std::to_string(record.m_nRocket) + ", springs " +
+                             std::to_string(record.m_nDeclarerSpring) + " " +
+                             std::to_string(record.m_nDefenderSpring) + ") are not the replay's (bombs " +
+                             std::to_string(deal.m_toBeat.m_nBombs) + ", rocket " +
+                             std::to_string(deal.m_toBeat.m_nRockets) + ", springs " +
+                             std::to_string(deal.m_nDeclarerSpring) + " " +
+                             std::to_string(deal.m_nDefenderSpring) + ")");
+    if (deal.Phase() != kPhaseOver)
+        return true;
+    for (int s = 0; s < kSeats; ++s)
+        if (record.m_aScores[s] != deal.Score(s))
+            return Fail(why, std::string("the scores are not what the deal makes: ") + SeatName(s) + " " +
+                                 std::to_string(record.m_aScores[s]) + " instead of " +
+                                 std::to_string(deal.Score(s)));
+    return true;
+}
+
+// ---- Names ------------------------------------------------------------------------------------------------
+
+const char* SeatName(int seat) { return seat >= 0 && seat < kSeats ? kSeatNames[seat] : "nobody"; }
+
+std::string CardName(int code) {
+    static const char* const kFaces[] = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2"};
+    static const char* const kSuits[] = {"♣", "♦", "♥", "♠"};
+    if (code == kBlackJoker)
+        return "BJ";
+    if (code == kRedJoker)
+        return "RJ";
+    if (code < 0 || code > kRedJoker)
+        return "#" + std::to_string(code);
+    return std::string(kFaces[CardRank(code)]) + kSuits[code % 4];
+}
+
+std::string CardsText(const int* row) {
+    std::vector<int> cards;
+    for (int i = 0; i < kRowSlots && row[i] >= 0; ++i)
+        cards.push_back(row[i]);
+    return CardsText(cards);
+}
+
+std::string CardsText(const std::vector<int>& cards) {
+    if (cards.empty())
+        return "pass";
+    std::string text;
+    for (int code : cards)
+        text += (text.empty() ? "" : " ") + CardName(code);
+    return text;
+}
+
+const char* ValidationMeaning(int code) {
+    switch (code) {
+    case kPlayNotAHand:
+        return "not a legal hand type";
+    case kPlayNotInHand:
+        return "a card not in the hand";
+    case kPlayWrongType:
+        return "the hand type differs from the play to beat";
+    case kPlayWrongCount:
+        return "the number of cards differs from the play to beat";
+    case kPlayTooLow:
+        return "does not beat the play to beat";
+    case kPlayBadPass:
+        return "a pass where none is allowed";
+    default:
+        return "accepted";
+    }
 }

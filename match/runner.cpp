@@ -68,8 +68,9 @@ bool CMatchRunner::ReadRecord(std::vector<char>& done, std::string& error) {
             break;
         whole += line.size();
         CGameRecord record;
-        if (!ParseRecordLine(line.toStdString(), record)) {
-            error = where + ", line " + std::to_string(number) + ": not a game record";
+        std::string why;
+        if (!ParseRecordLine(line.toStdString(), record, why)) {
+            error = where + ", line " + std::to_string(number) + ": not a game record: " + why;
             return false;
         }
         int seats[kSeats];
@@ -280,8 +281,9 @@ bool ReadStandings(const QString& path, CStandings& standings, std::string& erro
         if (!line.endsWith('\n') && file.atEnd())
             break;
         CGameRecord record;
-        if (!ParseRecordLine(line.toStdString(), record)) {
-            error = path.toStdString() + ", line " + std::to_string(number) + ": not a game record";
+        std::string why;
+        if (!ParseRecordLine(line.toStdString(), record, why)) {
+            error = path.toStdString() + ", line " + std::to_string(number) + ": not a game record: " + why;
             return false;
         }
         standings.Add(record);

@@ -33,14 +33,14 @@ void CStandings::Add(const CGameRecord& r) {
         m_nSeatings = 6;
     CDealSums& deal = m_deals[{r.m_nGroup, r.m_nSet, r.m_nDeal}];
     ++deal.m_nGames;
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < kSeats; ++s) {
         CEngineStats& e = m_engines[r.m_aEngines[s]];
         const int score = r.m_aScores[s];
         ++e.m_nGames;
         e.m_nTotal += score;
         e.m_dSquares += static_cast<double>(score) * score;
         deal.m_sums[r.m_aEngines[s]] += score;
-        if (r.m_bFault || r.m_nDeclarer < 0)
+        if (r.HasFault() || r.m_nDeclarer < 0)
             continue;
         if (s == r.m_nDeclarer) {
             ++e.m_nDeclared;
@@ -50,8 +50,8 @@ void CStandings::Add(const CGameRecord& r) {
             e.m_nDefenderWon += score > 0;
         }
     }
-    if (r.m_bFault)
-        ++m_engines[r.m_fault.m_strEngine].m_faults[r.m_fault.m_strKind];
+    if (r.HasFault())
+        ++m_engines[r.m_fault.m_strEngine].m_faults[FaultKindName(r.m_fault.m_nKind)];
 }
 
 // Highest total first; equal totals by name.

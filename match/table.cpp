@@ -5,7 +5,7 @@
 #include "engine/enginepipe.h"
 #include "engine/lines.h"
 #include "engine/messages.h"
-#include "rules/dealrules.h"
+#include "rules/deal.h"
 #include "rules/texts.h"
 
 #include <QDir>
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kWaitSliceMs = 50; // how often a wait looks at the stop flag
-constexpr int kHandCards = 17;
 
 // A name fit for a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
 QString FileSafe(const std::string& name) {
@@ -48,8 +47,7 @@ std::string Seconds(int ms) {
 
 // ---- One engine at the table ------------------------------------------------------------------------
 
-// The engine link of one engine, owned by the table: its messages are kept for the fault's detail instead
-// of being shown, and nothing waits on a window.
+// The engine link of one engine, owned by the table: nothing is shown, and nothing waits on a window.
 class CSeatLink final : public CLinkOwner {
 public:
     CSeatLink(const CSeatEngine& engine, const CTableSettings& settings)
@@ -60,19 +58,16 @@ public:
                                              .arg(settings.m_nTable)
                                              .arg(FileSafe(engine.m_strName)));
     }
-    ~CSeatLink() { delete m_pPipe; }
-
     CSeatLink(const CSeatLink&) = delete;
     CSeatLink& operator=(const CSeatLink&) = delete;
 
     // Starts the engine program; false when it could not be started at all.
     bool Start() {
-        m_strMessage.clear();
-        m_pPipe = new CEnginePipe(m_engine.m_strPath, this);
+        m_pPipe = std::make_unique<CEnginePipe>(m_engine.m_strPath, this);
         m_pPipe->SetLogFile(m_strLogFile);
         m_bFresh = true;
         m_bBroken = false;
-        return m_strMessage != kTextStartFailed;
+        return m_pPipe->StartResult() == kEngineStarted;
     }
 
     // Ends the engine at once, with whatever it started; the log still gets its "Exit".
@@ -80,16 +75,16 @@ public:
         if (m_pPipe == nullptr)
             return;
         m_pPipe->Terminate();
-        delete m_pPipe;
-        m_pPipe = nullptr;
+        m_pPipe.reset();
     }
 
     bool Running() const { return m_pPipe != nullptr; }
     CEnginePipe& Pipe() { return *m_pPipe; }
     const CSeatEngine& Engine() const { return m_engine; }
 
+    // Nothing is shown: a failed start is told by its result, and a failed exchange by the fault.
     void AddLogEntry(const char*) override {}
-    void ShowMessage(const char* text) override { m_strMessage = text; }
+    void ShowMessage(const char*) override {}
     void KeepPainting() override {}
     int AckTimeoutMs() override { return m_nTimeoutMs; }
 
@@ -100,8 +95,7 @@ private:
     CSeatEngine m_engine;
     int m_nTimeoutMs;
     QString m_strLogFile;
-    CEnginePipe* m_pPipe = nullptr;
-    std::string m_strMessage;
+    std::unique_ptr<CEnginePipe> m_pPipe;
 };
 
 // ---- One game -------------------------------------------------------------------------------------------
@@ -123,7 +117,7 @@ private:
         return Tell(seats, lines);
     }
     bool Ask(int seat, const char* question, char* reply, int size);
-    void Fault(int seat, const char* kind, const std::string& detail);
+    void Fault(int seat, int kind, const std::string& detail);
     void Ended(int seat, const char* line);
     // No answer came to `line`: the engine is ended afterwards, and charged unless the run is stopping.
     void Unanswered(int seat, const char* line, Wait wait);
@@ -132,8 +126,8 @@ private:
     }
 
     bool StartDeal();
-    BidOutcome Auction();
-    bool PlayCards(int& outSeat);
+    bool Auction();
+    bool PlayCards();
     bool Relay(int seat, const int* play);
 
     CMatchTable& m_table;
@@ -141,11 +135,7 @@ private:
     CSeatLink** m_links;
     CGameRecord& m_record;
     bool m_bStopped = false;
-    int m_aHand[kSeats][kRowSlots];
-    CAuction m_auction;
-    CPlayToBeat m_state;
-    int m_nDeclarerSpring = kDeclarerSpringStart;
-    int m_nDefenderSpring = kDefenderSpringStart;
+    CDeal m_deal;
 };
 
 // Takes the engine's next write, at most `size` bytes, into `reply` (size + 1 bytes), waiting at most the
@@ -170,13 +160,12 @@ CMatchTable::CGame::Wait CMatchTable::CGame::TakeAnswer(CSeatLink& link, const Q
     }
 }
 
-void CMatchTable::CGame::Fault(int seat, const char* kind, const std::string& detail) {
-    if (m_record.m_bFault)
+void CMatchTable::CGame::Fault(int seat, int kind, const std::string& detail) {
+    if (m_record.HasFault())
         return;
-    m_record.m_bFault = true;
+    m_record.m_fault.m_nKind = kind;
     m_record.m_fault.m_nSeat = seat;
     m_record.m_fault.m_strEngine = m_setup.m_aSeats[seat].m_strName;
-    m_record.m_fault.m_strKind = kind;
     m_record.m_fault.m_strDetail = detail;
 }
 
@@ -188,7 +177,7 @@ void CMatchTable::CGame::Ended(int seat, const char* line) {
         what = pipe.OutputEnded() ? "closed its output" : "closed its input";
     else if ((what = pipe.HowEnded()).empty())
         what = "ended";
-    Fault(seat, kFaultCrash, what + " at " + LineName(line));
+    Fault(seat, kCrashFault, what + " at " + LineName(line));
 }
 
 void CMatchTable::CGame::Unanswered(int seat, const char* line, Wait wait) {
@@ -196,7 +185,7 @@ void CMatchTable::CGame::Unanswered(int seat, const char* line, Wait wait) {
     if (wait == kWaitStopped)
         m_bStopped = true;
     else if (wait == kWaitTimedOut)
-        Fault(seat, kFaultTimeout,
+        Fault(seat, kTimeoutFault,
               "no answer to " + LineName(line) + " within " + Seconds(m_table.m_settings.m_nTimeoutMs));
     else
         Ended(seat, line);
@@ -228,7 +217,7 @@ bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines) {
         if (wait != kWaitReady)
             Unanswered(s, lines[s], wait);
     }
-    return !m_record.m_bFault && !m_bStopped;
+    return !m_record.HasFault() && !m_bStopped;
 }
 
 // Asks one seat; `reply` (size + 1 bytes) holds its answer afterwards.
@@ -269,43 +258,38 @@ bool CMatchTable::CGame::StartDeal() {
     if (!TellAll(info))
         return false;
 
+    m_deal.Deal(m_setup.m_pDeal, FirstBidder(m_setup.m_nDeal));
     char deal[kSeats][kDealLineBytes];
     const char* lines[kSeats];
     for (int s = 0; s < kSeats; ++s) {
-        ClearRow(m_aHand[s]);
-        for (int i = 0; i < kHandCards; ++i)
-            m_aHand[s][i] = m_setup.m_pDeal[kHandCards * s + i];
-        SortHandOrder(m_aHand[s]);
-        FormatDealLine(deal[s], sizeof deal[s], m_aHand[s], s);
+        FormatDealLine(deal[s], sizeof deal[s], m_deal.m_aHand[s], s);
         lines[s] = deal[s];
     }
     return Tell(7u, lines);
 }
 
 // Bids from the first bidder on, each relayed to the two other seats as the console relays a bid button.
-BidOutcome CMatchTable::CGame::Auction() {
-    int bidder = FirstBidder(m_setup.m_nDeal);
-    for (;;) {
+// True when the auction found a declarer.
+bool CMatchTable::CGame::Auction() {
+    while (m_deal.Phase() == kPhaseAuction) {
+        const int bidder = m_deal.Turn();
         char reply[kBidReplyBytes + 1];
         if (!Ask(bidder, kLineBidWhat, reply, kBidReplyBytes))
-            return kAuctionGoesOn;
+            return false;
         const int bid = ParseBidReply(reply);
-        if (bid < 0 || bid > kTopBid) {
-            Fault(bidder, kFaultBid, kTextBadEngineBid);
-            m_record.m_fault.m_bHasReply = true;
+        if (m_deal.Bid(bid) == kStepRefused) {
+            Fault(bidder, kBidFault, kTextBadEngineBid);
+            m_record.m_fault.m_bReply = true;
             m_record.m_fault.m_strReply = reply;
-            return kAuctionGoesOn;
+            return false;
         }
-        m_record.m_aBids.emplace_back(bidder, bid);
+        m_record.m_vBids.push_back({bidder, bid});
         char line[kBidLineBytes];
         FormatBidLine(line, sizeof line, bidder, bid);
         if (!TellAll(line, 7u & ~(1u << bidder)))
-            return kAuctionGoesOn;
-        const BidOutcome outcome = CountBid(bid, bidder, m_auction);
-        if (outcome != kAuctionGoesOn)
-            return outcome;
-        bidder = NextSeat(bidder);
+            return false;
     }
+    return m_deal.Phase() == kPhasePlay;
 }
 
 // A play as the console relays an operator's: the cards in the order the seat's sorted hand holds them,
@@ -323,12 +307,10 @@ bool CMatchTable::CGame::Relay(int seat, const int* play) {
     return TellAll(line, 7u & ~(1u << seat));
 }
 
-// From the declarer's opening lead until a hand is empty; every seat's play is validated, and every play
-// that is not a pass becomes the play to beat, the opening lead included.
-bool CMatchTable::CGame::PlayCards(int& outSeat) {
-    const int declarer = m_auction.m_nDeclarer;
-    bool opening = true;
-    for (int turn = declarer;; turn = NextSeat(turn)) {
+// From the declarer's opening lead until a hand is empty; every seat's play is validated.
+bool CMatchTable::CGame::PlayCards() {
+    while (m_deal.Phase() == kPhasePlay) {
+        const int turn = m_deal.Turn();
         char reply[kPlayReplyBytes + 1];
         if (!Ask(turn, kLinePlayWhat, reply, kPlayReplyBytes))
             return false;
@@ -337,33 +319,25 @@ bool CMatchTable::CGame::PlayCards(int& outSeat) {
         ParsePlayReply(reply, play);
         // Nothing behind the first negative number is a card the seat played, as at the console.
         ClearAfterCards(play);
-        const int code = ValidatePlay(play, m_aHand[turn], opening ? 0 : 1, m_state);
+        const int code = m_deal.Play(play);
         if (code != kPlayAccepted) {
-            Fault(turn, kFaultPlay, ValidationErrorText(code));
-            m_record.m_fault.m_bHasReply = true;
-            m_record.m_fault.m_strReply = reply;
+            Fault(turn, kPlayFault, ValidationErrorText(code));
+            CRecordFault& fault = m_record.m_fault;
+            fault.m_nCode = code;
+            fault.m_bReply = true;
+            fault.m_strReply = reply;
             for (int i = 0; i < kRowSlots && play[i] != kEmpty; ++i)
-                m_record.m_fault.m_aCards.push_back(play[i]);
+                fault.m_vCards.push_back(play[i]);
             return false;
         }
-        opening = false;
-        CPlayStep step;
+        CRecordPlay step;
         step.m_nSeat = turn;
-        if (play[0] >= 0) {
-            for (int i = 0; i < kRowSlots && play[i] != kEmpty; ++i)
-                step.m_aCards.push_back(play[i]);
-            LowerSpring(turn, declarer, m_nDeclarerSpring, m_nDefenderSpring);
-            RecordPlayToBeat(play, m_state);
-            RemovePlayedCards(play, m_aHand[turn]);
-        }
-        m_record.m_aPlays.push_back(step);
+        std::copy(play, play + kRowSlots, step.m_aCards);
+        m_record.m_vPlays.push_back(step);
         if (!Relay(turn, play))
             return false;
-        if (HandIsEmpty(m_aHand[turn])) {
-            outSeat = turn;
-            return true;
-        }
     }
+    return true;
 }
 
 GameResult CMatchTable::CGame::Play() {
@@ -377,41 +351,26 @@ GameResult CMatchTable::CGame::Play() {
         m_record.m_aEngines[s] = m_setup.m_aSeats[s].m_strName;
     std::copy(m_setup.m_pDeal, m_setup.m_pDeal + kPackSize, m_record.m_aDeal);
 
-    int outSeat = -1;
-    bool played = false;
-    if (StartDeal()) {
-        const BidOutcome outcome = Auction();
-        if (outcome == kAuctionWon) {
-            const int declarer = m_auction.m_nDeclarer;
-            m_record.m_nDeclarer = declarer;
-            m_record.m_nBid = m_auction.m_nHighBid;
-            const int* leftover = m_setup.m_pDeal + 3 * kHandCards;
-            for (int i = 0; i < 3; ++i)
-                m_aHand[declarer][kHandCards + i] = leftover[i];
-            SortHandOrder(m_aHand[declarer]);
-            char line[kLeftoverLineBytes];
-            FormatLeftoverLine(line, sizeof line, declarer, leftover);
-            played = TellAll(line) && PlayCards(outSeat) && TellAll(kLineGameOver);
-        }
+    if (StartDeal() && Auction()) {
+        m_record.m_nDeclarer = m_deal.m_auction.m_nDeclarer;
+        m_record.m_nBid = m_deal.m_auction.m_nHighBid;
+        char line[kLeftoverLineBytes];
+        FormatLeftoverLine(line, sizeof line, m_record.m_nDeclarer, m_deal.m_aLeftover);
+        if (TellAll(line) && PlayCards())
+            TellAll(kLineGameOver);
     }
-    if (m_bStopped || (m_record.m_bFault && Stopped()))
+    if (m_bStopped || (m_record.HasFault() && Stopped()))
         return kGameStopped;
 
-    m_record.m_nBombs = m_state.m_nBombs;
-    m_record.m_nRocket = m_state.m_nRockets;
-    m_record.m_nDeclarerSpring = m_nDeclarerSpring;
-    m_record.m_nDefenderSpring = m_nDefenderSpring;
-    for (int s = 0; s < kSeats; ++s) {
-        if (m_record.m_bFault)
-            m_record.m_aScores[s] = TimeoutScore(s, m_record.m_fault.m_nSeat);
-        else if (played) {
-            const int unit = DealUnit(m_auction.m_nHighBid, m_state.m_nBombs, m_state.m_nRockets,
-                                      m_nDeclarerSpring, m_nDefenderSpring);
-            m_record.m_aScores[s] = DealScore(s, outSeat, m_auction.m_nDeclarer, unit);
-        }
-    }
+    m_record.m_nBombs = m_deal.m_toBeat.m_nBombs;
+    m_record.m_nRocket = m_deal.m_toBeat.m_nRockets;
+    m_record.m_nDeclarerSpring = m_deal.m_nDeclarerSpring;
+    m_record.m_nDefenderSpring = m_deal.m_nDefenderSpring;
+    for (int s = 0; s < kSeats; ++s)
+        m_record.m_aScores[s] =
+            m_record.HasFault() ? TimeoutScore(s, m_record.m_fault.m_nSeat) : m_deal.Score(s);
     // A faulty engine is ended with whatever it started, and started afresh for the next game.
-    if (m_record.m_bFault)
+    if (m_record.HasFault())
         m_links[m_record.m_fault.m_nSeat]->m_bBroken = true;
     for (int s = 0; s < kSeats; ++s)
         if (m_links[s]->m_bBroken)

@@ -3,6 +3,7 @@
 // seat is refereed; a fault ends the game and charges the faulty engine the timeout penalty.
 #pragma once
 
+#include "engine/lines.h"
 #include "match/record.h"
 
 #include <QString>
@@ -15,13 +16,13 @@
 class CSeatLink;
 
 struct CTableSettings {
-    int m_nTimeoutMs = 15000; // for every answer, acknowledgements included
+    int m_nTimeoutMs = kAnswerTimeoutMs; // for every answer, acknowledgements included
     // The match values of the INFO line, with the options dialog's defaults.
-    int m_nRound = 1;
-    int m_nTotalRounds = 4;
-    int m_nTotalGames = 9;
-    int m_nAdvance = 9;
-    int m_nTopScore = 3150;
+    int m_nRound = kDefaultRound;
+    int m_nTotalRounds = kDefaultTotalRounds;
+    int m_nTotalGames = kDefaultTotalGames;
+    int m_nAdvance = kDefaultAdvance;
+    int m_nTopScore = kDefaultTopScore;
     QString m_strLogDir; // each engine's conversation at this table goes to a file here; empty: none
     int m_nTable = 1;    // the table's number, in log file names
     const std::atomic<bool>* m_pStop = nullptr; // set when the run is to stop at once
@@ -40,7 +41,7 @@ struct CGameSetup {
     int m_nDeal = 1; // 1..9: its number in INFO and its first bidder
     int m_nSeating = 0;
     const int* m_pDeal = nullptr; // the 54 codes
-    CSeatEngine m_aSeats[3];      // the engines at West, South, East
+    CSeatEngine m_aSeats[kSeats]; // the engines at West, South, East
 };
 
 enum GameResult : int {

@@ -1,6 +1,5 @@
 // The auction: remote bids from the bid buttons, the engine's bids, and the hand-over of the leftover
 // cards to the declarer.
-#include "deals/dealset.h"
 #include "referee/karvelondlg.h"
 #include "referee/texts.h"
 
@@ -9,29 +8,6 @@ namespace {
 constexpr int kBidButtons = 12;
 
 } // namespace
-
-CAuction CKarvelonDlg::AuctionState() const {
-    CAuction auction;
-    auction.m_nBids = m_nBids;
-    auction.m_nZeroBids = m_nZeroBids;
-    auction.m_nHighBid = m_nHighBid;
-    auction.m_nDeclarer = m_nDeclarer;
-    return auction;
-}
-
-void CKarvelonDlg::SetAuctionState(const CAuction& auction) {
-    m_nBids = auction.m_nBids;
-    m_nZeroBids = static_cast<std::uint16_t>(auction.m_nZeroBids);
-    m_nHighBid = auction.m_nHighBid;
-    m_nDeclarer = auction.m_nDeclarer;
-}
-
-BidOutcome CKarvelonDlg::CountAuctionBid(int bid, int seat) {
-    CAuction auction = AuctionState();
-    const BidOutcome outcome = CountBid(bid, seat, auction);
-    SetAuctionState(auction);
-    return outcome;
-}
 
 void CKarvelonDlg::OnBidButton(int id) {
     if (m_pEngine == nullptr || !m_bDealRunning)
@@ -44,7 +20,7 @@ void CKarvelonDlg::OnBidButton(int id) {
     FormatBidLine(seat, bid);
     TellEngine(m_szBid);
 
-    const BidOutcome outcome = CountAuctionBid(bid, seat);
+    const int outcome = m_deal.BidAs(seat, bid);
     if (bid == kTopBid) {
         HandOver(true);
         DrawTable();
@@ -63,24 +39,11 @@ void CKarvelonDlg::OnBidButton(int id) {
             DrawTable();
         return;
     }
-    m_nTurn = m_nBidder = NextSeat(m_nBidder);
+    m_nBidder = m_nTurn;
     if (m_nBidder != m_nEngineSeat)
         DrawTable();
     else
         EngineBidTurnAfterBid();
-}
-
-void CKarvelonDlg::RecordBid(int bid, int seat) {
-    CAuction auction = AuctionState();
-    ::RecordBid(bid, seat, auction);
-    SetAuctionState(auction);
-}
-
-void CKarvelonDlg::GiveLeftover(int seat) {
-    if (seat < 0 || seat >= kSeats)
-        return;
-    for (int i = 0; i < 3; ++i)
-        m_aHand[seat][kHandSize + i] = m_aDeals[m_nGame - 1][kLeftoverFirst + i];
 }
 
 // The engine bids first: an unusable answer is not counted and the next seat bids.
@@ -90,20 +53,13 @@ void CKarvelonDlg::EngineBidTurnAtDealStart() {
         return; // the deal was abandoned with its engine
     if (bid < 0 || bid > kTopBid) {
         ShowMessage(kTextBadEngineBid);
-    } else if (bid == kTopBid) {
-        RecordBid(kTopBid, m_nEngineSeat);
+        m_deal.SkipBid();
+    } else if (m_deal.BidFirstUnrecorded(bid) == kAuctionWon) {
         HandOver(true);
         EngineOpeningLead(kLeadAfterOwnThreeAtStart);
         return;
-    } else {
-        // A first bid of 0 is counted but not recorded: the highest bid stays none.
-        ++m_nBids;
-        if (bid == 0)
-            ++m_nZeroBids;
-        else
-            RecordBid(bid, m_nEngineSeat);
     }
-    m_nTurn = m_nBidder = NextSeat(m_nBidder);
+    m_nBidder = m_nTurn;
     DrawTable();
 }
 
@@ -114,11 +70,11 @@ void CKarvelonDlg::EngineBidTurnAfterBid() {
     if (bid == kBidGivenUp)
         return; // the deal was abandoned with its engine
     if (bid < 0 || bid > kTopBid) {
-        ++m_nBids;
+        m_deal.CountUnusableBid();
         ShowMessage(kTextBadEngineBid);
         return;
     }
-    const BidOutcome outcome = CountAuctionBid(bid, m_nEngineSeat);
+    const int outcome = m_deal.BidAs(m_nEngineSeat, bid);
     if (bid == kTopBid) {
         HandOver(false);
         EngineOpeningLead(kLeadAfterOwnThree);
@@ -137,16 +93,13 @@ void CKarvelonDlg::EngineBidTurnAfterBid() {
             DrawTable();
         return;
     }
-    m_nTurn = m_nBidder = NextSeat(m_nBidder);
+    m_nBidder = m_nTurn;
     DrawTable();
 }
 
 void CKarvelonDlg::HandOver(bool playPhaseNow) {
-    m_nTurn = m_nDeclarer;
-    GiveLeftover(m_nDeclarer);
-    FormatLeftoverLine(m_nDeclarer, &m_aDeals[m_nGame - 1][kLeftoverFirst]);
+    FormatLeftoverLine(m_nDeclarer, m_deal.m_aLeftover);
     TellEngine(m_szLeftover);
     if (playPhaseNow)
         m_bPlayPhase = 1;
-    SortHandOrder(m_aHand[m_nDeclarer]);
 }

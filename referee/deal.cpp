@@ -21,18 +21,9 @@ void CKarvelonDlg::OnStartDeal() {
 void CKarvelonDlg::StartDeal() {
     // Nothing of the deal left behind acts any more, whatever becomes of this one.
     EndDeal();
-    ResetPlayToBeat();
-    m_nPassCount = 0;
+    m_deal.ResetCounters();
     m_nEngineError = 0;
     m_bOpeningDone = 0;
-    m_nDeclarer = -1;
-    m_nHighBid = -1;
-    m_nBombs = 0;
-    m_nRockets = 0;
-    m_nDeclarerSpring = kDeclarerSpringStart;
-    m_nDefenderSpring = kDefenderSpringStart;
-    m_nBids = 0;
-    m_nZeroBids = 0;
     ClearPicks();
     if (m_pEngine == nullptr)
         return;
@@ -42,10 +33,7 @@ void CKarvelonDlg::StartDeal() {
     // is offered a button.
     if (!IsDealValid(m_aDeals[m_nGame - 1])) {
         ShowMessage(kTextBadDeal);
-        for (int s = 0; s < kSeats; ++s) {
-            ClearRow(m_aHand[s]);
-            ClearRow(m_aPlay[s]);
-        }
+        m_deal = CDeal();
         m_nTurn = m_nBidder = m_nEngineSeat;
         DrawTable();
         return;
@@ -60,8 +48,6 @@ void CKarvelonDlg::StartDeal() {
         m_bFirstDealPending = 0;
         m_nRound = 1;
     }
-    for (auto& hand : m_aHand)
-        SortHandOrder(hand);
     FormatInfoLine();
     TellEngine(m_szInfo);
     FormatDealLine(m_aHand[m_nEngineSeat], m_nEngineSeat);
@@ -69,7 +55,8 @@ void CKarvelonDlg::StartDeal() {
     DrawTable();
     Pause(kFirstDrawPauseMs);
 
-    m_nTurn = m_nBidder = FirstBidder(m_nGame);
+    // The deal gave the first bid to its first bidder.
+    m_nBidder = m_nTurn;
     m_bDealRunning = 1;
     if (m_nBidder != m_nEngineSeat) {
         UpdateButtons();
@@ -79,15 +66,8 @@ void CKarvelonDlg::StartDeal() {
     EngineBidTurnAtDealStart();
 }
 
-void CKarvelonDlg::DealHands() {
-    const int* deal = m_aDeals[m_nGame - 1];
-    for (int s = 0; s < kSeats; ++s) {
-        ClearRow(m_aHand[s]);
-        for (int i = 0; i < kHandSize; ++i)
-            m_aHand[s][i] = deal[kHandSize * s + i];
-        ClearRow(m_aPlay[s]);
-    }
-}
+// Each seat its 17 cards in hand order, nothing played; the leftover cards wait for the declarer.
+void CKarvelonDlg::DealHands() { m_deal.Deal(m_aDeals[m_nGame - 1], FirstBidder(m_nGame)); }
 
 void CKarvelonDlg::OnNextDeal() {
     // The deal just finished or abandoned: its controls act no more while its box is open.
@@ -96,7 +76,7 @@ void CKarvelonDlg::OnNextDeal() {
     std::snprintf(text, sizeof text, kTextDealScore, m_nGame, m_nScore);
     ShowMessage(text);
 
-    ResetPlayToBeat();
+    ResetPlayToBeat(m_deal.m_toBeat);
     m_nPassCount = 0;
     m_nEngineError = 0;
     m_bOpeningDone = 0;

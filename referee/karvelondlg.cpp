@@ -10,10 +10,6 @@ CKarvelonDlg::CKarvelonDlg(QWidget* parent) : QDialog(parent) {
     for (auto& deal : m_aDeals)
         for (int& code : deal)
             code = kEmpty;
-    for (int s = 0; s < kSeats; ++s) {
-        ClearRow(m_aHand[s]);
-        ClearRow(m_aPlay[s]);
-    }
     CreateControls();
 }
 
@@ -27,10 +23,7 @@ CKarvelonDlg::~CKarvelonDlg() {
     CEnginePipe::WaitForEnginesToEnd();
 }
 
-void CKarvelonDlg::ReleaseEngine() {
-    delete m_pEngine;
-    m_pEngine = nullptr;
-}
+void CKarvelonDlg::ReleaseEngine() { m_pEngine.reset(); }
 
 void CKarvelonDlg::Pause(int ms) {
     QElapsedTimer timer;

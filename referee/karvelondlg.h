@@ -1,15 +1,18 @@
 // The main window of the referee console and the whole state of a match.
 //
 // CKarvelonDlg is one class holding the match as plain members; every handler of every subsystem is a
-// member function working on them directly. A member that applies a rule of the game is a thin call into
-// the library that owns the rule (rules/, engine/, deals/), which the unattended table shares. The members
-// are defined under referee/ (state, deal, auction, play, scoring, validation, protocol, setup) and ui/
+// member function working on them directly. The deal in progress is the deal model every front end steps
+// (rules/deal.h): the members that describe it name its parts, so the window shows and the handlers read
+// one state, and each handler takes its decisions from the model's steps. A member that applies a rule of
+// the game is a thin call into the library that owns the rule (rules/, engine/, deals/). The members are
+// defined under referee/ (state, deal, auction, play, scoring, validation, protocol, setup) and ui/
 // (window, table, seat controls), a file per portion of the class.
 #pragma once
 
+#include "deals/dealset.h"
 #include "engine/enginepipe.h"
 #include "engine/lines.h"
-#include "rules/dealrules.h"
+#include "rules/deal.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -17,7 +20,7 @@
 #include <QString>
 
 #include <climits>
-#include <cstdint>
+#include <memory>
 
 class CLogList;
 
@@ -36,12 +39,12 @@ enum ControlId : int {
 struct CMatchOptions {
     QString strEnginePath;
     int nEngineSeat = 1;
-    int nTotalRounds = 4;
-    int nTotalGames = 9;
-    int nAdvance = 9;
-    int nTopScore = 3150;
+    int nTotalRounds = kDefaultTotalRounds;
+    int nTotalGames = kDefaultTotalGames;
+    int nAdvance = kDefaultAdvance;
+    int nTopScore = kDefaultTopScore;
     int nGame = 1;
-    int nRound = 1;
+    int nRound = kDefaultRound;
 };
 
 // Results of the modal dialogs.
@@ -55,43 +58,44 @@ public:
     ~CKarvelonDlg() override;
 
     // ---- Match state, in declaration order -------------------------------------------------------
-    QIcon m_hIcon;                 // the window's icon
-    int m_nLastType = -1;          // hand type of the play to beat; -1 when there is none
-    int m_nLastKey = -1;           // key rank of the play to beat; -1 when there is none
-    int m_nLastCount = 0;          // cards of the play to beat; 0 when there is none
-    int m_nPassCount = 0;          // passes since the last play that was not a pass
-    int m_nEngineError = 0;        // result 0..6 of the latest validation of an engine play
-    int m_bOpeningDone = 0;        // 0 until an engine play has been validated in this deal
-    int m_nScore = 0;              // the engine's score summed over the match ("选手分数")
-    int m_nBombs = 0;              // bombs played in this deal ("炸弹数")
-    int m_nRockets = 0;            // 1 once a rocket has been played in this deal ("火箭数")
-    int m_nDeclarerSpring = 2;     // 2 at deal start, -1 per declarer play, not below 0 ("地主被春天")
-    int m_nDefenderSpring = 1;     // 1 at deal start, -1 per defender play, not below 0 ("农民被春天")
-    int m_nBidder = 0;             // seat whose turn it is to bid
-    int m_bHandshakePending = 1;   // 1 until the running engine has been sent the version line
-    int m_nTurn = 0;               // seat to act next
-    int m_nBids = 0;               // bids counted in this deal's auction
-    std::uint16_t m_nZeroBids = 0; // zero bids in this deal's auction
-    int m_nDeclarer = -1;          // highest bidder so far, then the declarer; -1 while there is none
-    int m_nHighBid = -1;           // highest bid so far, then the deal's bid ("叫牌分数"); -1: none
-    CEnginePipe* m_pEngine = nullptr; // the running engine and its pipes, owned; null when none runs
+    CDeal m_deal;                                // the deal in progress, which the members below name
+    QIcon m_hIcon;                               // the window's icon
+    int& m_nLastType = m_deal.m_toBeat.m_nLastType; // hand type of the play to beat; -1 when there is none
+    int& m_nLastKey = m_deal.m_toBeat.m_nLastKey;   // key rank of the play to beat; -1 when there is none
+    int& m_nLastCount = m_deal.m_toBeat.m_nLastCount; // cards of the play to beat; 0 when there is none
+    int& m_nPassCount = m_deal.m_toBeat.m_nPassCount; // passes since the last play that was not a pass
+    int m_nEngineError = 0;                      // result 0..6 of the latest validation of an engine play
+    int m_bOpeningDone = 0;                      // 0 until an engine play has been validated in this deal
+    int m_nScore = 0;                            // the engine's score summed over the match ("选手分数")
+    int& m_nBombs = m_deal.m_toBeat.m_nBombs;     // bombs played in this deal ("炸弹数")
+    int& m_nRockets = m_deal.m_toBeat.m_nRockets; // 1 once a rocket has been played in this deal ("火箭数")
+    int& m_nDeclarerSpring = m_deal.m_nDeclarerSpring; // 2 at deal start, -1 per declarer play ("地主被春天")
+    int& m_nDefenderSpring = m_deal.m_nDefenderSpring; // 1 at deal start, -1 per defender play ("农民被春天")
+    int m_nBidder = 0;                           // seat whose turn it is to bid
+    int m_bHandshakePending = 1;                 // 1 until the running engine has been sent the version line
+    int& m_nTurn = m_deal.m_nTurn;               // seat to act next
+    int& m_nBids = m_deal.m_auction.m_nBids;     // bids counted in this deal's auction
+    int& m_nZeroBids = m_deal.m_auction.m_nZeroBids; // zero bids in this deal's auction
+    int& m_nDeclarer = m_deal.m_auction.m_nDeclarer; // highest bidder so far, then the declarer; -1: none
+    int& m_nHighBid = m_deal.m_auction.m_nHighBid;   // highest bid so far, then the deal's bid ("叫牌分数")
+    std::unique_ptr<CEnginePipe> m_pEngine; // the running engine and its pipes; null when none runs
     char m_szLeftover[kLeftoverLineBytes] = {}; // the outgoing engine lines are built in these buffers
     char m_szInfo[kInfoLineBytes] = {};
     char m_szPlay[kPlayLineBytes] = {};
     char m_szDeal[kDealLineBytes] = {};
     char m_szBid[kBidLineBytes] = {};
-    int m_nEngineSeat = 1;                 // seat played by the engine (options "方位")
-    int m_nTopScore = 3150;                // options "最高分", only reported to the engine
-    int m_nAdvance = 9;                    // options "晋级", only reported to the engine
-    int m_nTotalRounds = 4;                // options "总轮数", only reported to the engine
-    int m_nRound = 1;                      // options "轮数", only reported to the engine
-    int m_nGame = 1;                       // number of the current deal, 1-based (options "局数")
-    int m_nTotalGames = 9;                 // number of the last deal of the match (options "总局数")
-    int m_aDeals[9][kPackSize];            // the deal set: West's 17, South's 17, East's 17, 3 leftover
-    int m_aHand[kSeats][kRowSlots];        // the cards each seat holds, in hand order
-    int m_aPlay[kSeats][kRowSlots];        // each seat's latest play in this deal; all -1 for a pass or none
-    CLogList* m_listLog = nullptr;         // the visible log of engine lines (control 1030)
-    int m_aPicked[kSeats][kMaxCards] = {}; // 1 where card i of seat s's hand is picked with the mouse
+    int m_nEngineSeat = 1;                      // seat played by the engine (options "方位")
+    int m_nTopScore = kDefaultTopScore;         // options "最高分", only reported to the engine
+    int m_nAdvance = kDefaultAdvance;           // options "晋级", only reported to the engine
+    int m_nTotalRounds = kDefaultTotalRounds;   // options "总轮数", only reported to the engine
+    int m_nRound = kDefaultRound;               // options "轮数", only reported to the engine
+    int m_nGame = 1;                            // number of the current deal, 1-based (options "局数")
+    int m_nTotalGames = kDefaultTotalGames;     // number of the last deal of the match (options "总局数")
+    int m_aDeals[kDealsPerSet][kPackSize];      // the deal set: West's 17, South's 17, East's 17, 3 leftover
+    int (&m_aHand)[kSeats][kRowSlots] = m_deal.m_aHand; // the cards each seat holds, in hand order
+    int (&m_aPlay)[kSeats][kRowSlots] = m_deal.m_aPlay; // each seat's latest play; all -1 for a pass or none
+    CLogList* m_listLog = nullptr;              // the visible log of engine lines (control 1030)
+    int m_aPicked[kSeats][kMaxCards] = {};      // 1 where card i of seat s's hand is picked with the mouse
     int m_bPlayPhase = 0;        // 0 while dealing and bidding, 1 from the hand-over to the deal end
     int m_nCountdown = 0;        // tenths of a second left while waiting for the engine
     int m_bFirstDealPending = 1; // 1 until the first deal of this run is dealt: its INFO reports round 1
@@ -155,9 +159,6 @@ public:
     // ---- Validation of the engine's plays (referee/validate.cpp) --------------------------------
     int ValidateEnginePlay(int openingFlag);
     void RemoveEnginePlay();
-    // The play to beat and the counters a play changes, as the rules see them.
-    CPlayToBeat PlayState() const;
-    void SetPlayState(const CPlayToBeat& state);
 
     // ---- Deal start and next deal (referee/deal.cpp) ----------------------------------------------
     void OnStartDeal();
@@ -170,18 +171,12 @@ public:
 
     // ---- Bidding (referee/bidding.cpp) -----------------------------------------------------------
     void OnBidButton(int id);
-    void RecordBid(int bid, int seat);
-    // Counts a valid bid of `seat` into the auction members.
-    BidOutcome CountAuctionBid(int bid, int seat);
-    // The auction members as the rules see them.
-    CAuction AuctionState() const;
-    void SetAuctionState(const CAuction& auction);
-    void GiveLeftover(int seat);
     // The engine's bid at the deal start (it bids first) and after a remote seat's bid.
     void EngineBidTurnAtDealStart();
     void EngineBidTurnAfterBid();
-    // The end of the auction: the leftover cards go to the declarer. Play begins at once unless the
-    // engine's opening lead comes first (an engine bid of 3 right after a remote bid).
+    // The end of the auction, once the deal has given the declarer the leftover cards: the engine is told
+    // who took which. Play begins at once unless the engine's opening lead comes first (an engine bid of 3
+    // right after a remote bid).
     void HandOver(bool playPhaseNow);
 
     // ---- Card play (referee/play.cpp) -------------------------------------------------------------
@@ -197,11 +192,7 @@ public:
         kLeadAfterOwnBid,          // its own bid of 0, 1 or 2 ended the auction
     };
     void EngineOpeningLead(LeadForm form);
-    // The play to beat becomes this play row; or there is none, so the next player leads freely.
-    void RecordPlayToBeat(const int* play);
-    void ResetPlayToBeat();
     void ClearPicks();
-    void LowerSpring(int seat);
     void ShowValidationError(int code);
 
     // ---- Scoring and timeout penalties (referee/scoring.cpp) -----------------------------------

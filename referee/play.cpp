@@ -3,22 +3,6 @@
 #include "referee/karvelondlg.h"
 #include "referee/texts.h"
 
-void CKarvelonDlg::RecordPlayToBeat(const int* play) {
-    CPlayToBeat state = PlayState();
-    ::RecordPlayToBeat(play, state);
-    SetPlayState(state);
-}
-
-void CKarvelonDlg::ResetPlayToBeat() {
-    CPlayToBeat state = PlayState();
-    ::ResetPlayToBeat(state);
-    SetPlayState(state);
-}
-
-void CKarvelonDlg::LowerSpring(int seat) {
-    ::LowerSpring(seat, m_nDeclarer, m_nDeclarerSpring, m_nDefenderSpring);
-}
-
 void CKarvelonDlg::ShowValidationError(int code) { ShowMessage(ValidationErrorText(code).c_str()); }
 
 // Remote plays are relayed and applied as entered; only the engine's plays are validated.
@@ -34,28 +18,20 @@ void CKarvelonDlg::OnPlayButton(int id) {
         for (int s = 0; s < kSeats; ++s)
             ShowControl(IDC_AIPASS_FIRST + s, false);
 
+    // The picked cards in hand order.
     int* play = m_aPlay[seat];
     ClearRow(play);
     for (int i = 0, n = 0; i < kMaxCards; ++i)
-        if (m_aPicked[seat][i] == 1) {
+        if (m_aPicked[seat][i] == 1)
             play[n++] = m_aHand[seat][i];
-            m_aHand[seat][i] = kEmpty;
-        }
-    const int type = ClassifyHand(play);
-    if (type == kRocket)
-        m_nRockets = 1;
-    else if (type == kBomb)
-        ++m_nBombs;
-    LowerSpring(seat);
-    RecordPlayToBeat(play);
+    m_deal.RelayPlay(seat, play);
     for (int& pick : m_aPicked[seat])
         pick = 0;
-    SortHandOrder(m_aHand[seat]);
     InvalidateTable();
 
     FormatPlayLine(play, CountCards(play), seat);
     TellEngine(m_szPlay);
-    m_nTurn = NextSeat(m_nTurn);
+    m_deal.MoveTurnOn();
     if (CheckGameOver() != -1) {
         FinishDeal();
         return;
@@ -77,16 +53,12 @@ void CKarvelonDlg::OnPassButton(int id) {
         InvalidateTable();
     }
     // Two passes in a row give the last player a free lead; a third means that player passed.
-    CPlayToBeat state = PlayState();
-    const int passes = CountPass(state);
-    SetPlayState(state);
-    if (passes == 3)
+    if (m_deal.RelayPass(seat) == 3)
         ShowMessage(kTextPassError);
-    ClearRow(m_aPlay[seat]);
     char line[kPassLineBytes];
     FormatPassLine(seat, line);
     TellEngine(line);
-    m_nTurn = NextSeat(m_nTurn);
+    m_deal.MoveTurnOn();
     if (m_nTurn != m_nEngineSeat) {
         DrawTable();
         return;
@@ -120,18 +92,16 @@ void CKarvelonDlg::EnginePlayTurn(bool reportUnplayable) {
         InvalidateTable();
         if (m_nPassCount == 3)
             ShowMessage(kTextPassError);
-        m_nTurn = NextSeat(m_nTurn);
+        m_deal.MoveTurnOn();
         DrawTable();
         return;
     }
-    LowerSpring(engine);
-    RecordPlayToBeat(play);
-    RemoveEnginePlay();
+    m_deal.PlayAnyway(engine, play);
     if (CheckGameOver() != -1) {
         FinishDeal();
         return;
     }
-    m_nTurn = NextSeat(m_nTurn);
+    m_deal.MoveTurnOn();
     DrawTable();
 }
 
@@ -150,7 +120,7 @@ void CKarvelonDlg::EngineOpeningLead(LeadForm form) {
             return;
         case kLeadAfterRemoteBid:
         case kLeadAfterOwnBid:
-            m_nTurn = NextSeat(m_nTurn);
+            m_deal.MoveTurnOn();
             DrawTable();
             return;
         case kLeadAfterOwnThree:
@@ -164,13 +134,13 @@ void CKarvelonDlg::EngineOpeningLead(LeadForm form) {
         if (m_nEngineError != 0)
             ShowValidationError(m_nEngineError);
     }
-    LowerSpring(engine);
-    RemoveEnginePlay();
+    // Applied whatever it was, but the lead never becomes the play to beat.
+    m_deal.LeadAnyway(engine, play);
     if (form != kLeadAfterOwnThree && CheckGameOver() != -1) {
         FinishDeal();
         return;
     }
-    m_nTurn = NextSeat(m_nTurn);
+    m_deal.MoveTurnOn();
     if (form == kLeadAfterOwnThree)
         m_bPlayPhase = 1;
     DrawTable();

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kCountdownStart = 150;      // tenths of a second an engine has for a bid or a play
+constexpr int kCountdownStart = kAnswerTimeoutMs / 100; // tenths of a second for a bid or a play
 constexpr int kCountdownAfterCancel = 15; // what 取消 in the timeout prompt gives it more
 constexpr int kPollMs = 100;              // the countdown's step
 constexpr int kWaitSliceMs = 20;          // painting goes on between slices of a wait
@@ -118,6 +118,6 @@ void CKarvelonDlg::WaitForEngine(int ms) {
     }
 }
 
-int CKarvelonDlg::AckTimeoutMs() { return kAckTimeoutMs; }
+int CKarvelonDlg::AckTimeoutMs() { return kAnswerTimeoutMs; }
 
 bool CKarvelonDlg::ParsePlayReply(const char* text, int* row) { return ::ParsePlayReply(text, row); }

@@ -14,14 +14,10 @@ constexpr int kWestPlayTimeoutNotDeclarer = 300;
 int CKarvelonDlg::CheckGameOver() {
     if (m_bPlayPhase != 1)
         return -1;
-    int seat = 0;
-    while (seat < kSeats && !HandIsEmpty(m_aHand[seat]))
-        ++seat;
-    if (seat == kSeats)
+    const int seat = m_deal.EmptyHandSeat();
+    if (seat == -1)
         return -1;
-
-    const int unit = DealUnit(m_nHighBid, m_nBombs, m_nRockets, m_nDeclarerSpring, m_nDefenderSpring);
-    m_nScore += DealScore(m_nEngineSeat, seat, m_nDeclarer, unit);
+    m_nScore += DealScore(m_nEngineSeat, seat, m_nDeclarer, m_deal.Unit());
     return seat;
 }
 

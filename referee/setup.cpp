@@ -47,7 +47,7 @@ void CKarvelonDlg::StartEngine(const QString& enginePath) {
     EndMatch();
     m_strEnginePath = enginePath;
     m_bHandshakePending = 1;
-    m_pEngine = new CEnginePipe(enginePath, this);
+    m_pEngine = std::make_unique<CEnginePipe>(enginePath, this);
 }
 
 // The interrupted deal is not scored and nothing more of it is sent. The match keeps its deal set and

@@ -6,7 +6,6 @@
 
 // Referee
 inline constexpr char kTextWestPlayTimeout[] = "玩家西超时错误";
-inline constexpr char kTextAllBidZero[] = "三方都叫零分";
 inline constexpr char kTextPassError[] = "Pass Error";
 inline constexpr char kTextBadEngineLead[] = "Error -1,牌型错误";
 inline constexpr char kTextMatchOver[] = "游戏已经结束了";

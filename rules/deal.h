@@ -27,8 +27,8 @@ inline constexpr int kStepRefused = -1;
 // allocates nothing.
 class CPlayList {
 public:
-    // Far more than any hand makes: the most found is 187 over random deals, 519 in a hand made of
-    // triples and single cards for the most wings.
+    // Far more than any hand makes: the most found is 187 over random deals, and 519 by a search over
+    // hands (four triples in a run with single cards, leading).
     static constexpr int kMaxPlays = 2048;
     static constexpr int kMaxListedCards = 16 * kMaxPlays;
 

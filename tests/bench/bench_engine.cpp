@@ -52,7 +52,7 @@ public:
 
 void BM_InformationalExchange(benchmark::State& state) {
     CBenchDlg dlg;
-    dlg.m_pEngine = new CEnginePipe(QString::fromUtf8(kEngine), &dlg);
+    dlg.m_pEngine = std::make_unique<CEnginePipe>(QString::fromUtf8(kEngine), &dlg);
     for (auto _ : state)
         dlg.TellEngine(kInfo);
 }
@@ -60,7 +60,7 @@ BENCHMARK(BM_InformationalExchange)->UseRealTime();
 
 void BM_AskEngineBid(benchmark::State& state) {
     CBenchDlg dlg;
-    dlg.m_pEngine = new CEnginePipe(QString::fromUtf8(kEngine), &dlg);
+    dlg.m_pEngine = std::make_unique<CEnginePipe>(QString::fromUtf8(kEngine), &dlg);
     for (auto _ : state)
         benchmark::DoNotOptimize(dlg.AskEngineBid());
 }

@@ -104,7 +104,7 @@ class HelperHoldingThePipes : public Hostile, public ::testing::WithParamInterfa
 TEST_P(HelperHoldingThePipes, IsGoneWithTheEngine) {
     engine.Script(kStartsHelper);
     auto dlg = std::make_unique<CScriptedDlg>();
-    dlg->m_pEngine = new CEnginePipe(Path(), dlg.get());
+    dlg->m_pEngine = std::make_unique<CEnginePipe>(Path(), dlg.get());
     dlg->TellEngine("INFO 1,4,1,9,9,3150\n");
     const int helper = static_cast<int>(Noted(engine.Notes(), "helper"));
     ASSERT_GT(helper, 0);
@@ -183,7 +183,7 @@ TEST_P(EndedOutput, IsNotWaitedFor) {
     engine.Script(GetParam());
     CScriptedDlg dlg;
     dlg.ackTimeoutMs = 120000; // a wait the test could not miss
-    dlg.m_pEngine = new CEnginePipe(Path(), &dlg);
+    dlg.m_pEngine = std::make_unique<CEnginePipe>(Path(), &dlg);
     QElapsedTimer timer;
     timer.start();
     dlg.TellEngine("INFO 1,4,1,9,9,3150\n");
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, EndedOutput, ::testing::Values("on INFO close-
 TEST_F(Hostile, SlowEngineEndsByItselfWhileTheWindowGoesOn) {
     engine.Script(kSlowToExit);
     auto dlg = std::make_unique<CScriptedDlg>();
-    dlg->m_pEngine = new CEnginePipe(Path(), dlg.get());
+    dlg->m_pEngine = std::make_unique<CEnginePipe>(Path(), dlg.get());
     const int pid = dlg->m_pEngine->ProcessId();
     dlg->m_nGame = dlg->m_nTotalGames;
     QElapsedTimer timer;

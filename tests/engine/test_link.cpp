@@ -216,7 +216,7 @@ TEST(Window, ClosingEndsTheEngine) {
     engine.Script("keep-running\n");
     {
         CKarvelonDlg dlg;
-        dlg.m_pEngine = new CEnginePipe(CTestEngine::Path(), &dlg);
+        dlg.m_pEngine = std::make_unique<CEnginePipe>(CTestEngine::Path(), &dlg);
         ASSERT_TRUE(dlg.m_pEngine->IsRunning());
     }
     EXPECT_TRUE(ChildProcesses().empty());

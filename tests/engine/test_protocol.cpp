@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -110,7 +111,7 @@ protected:
 
     void StartEngine(const std::string& script) {
         engine.Script(script);
-        dlg.m_pEngine = new CEnginePipe(CTestEngine::Path(), &dlg);
+        dlg.m_pEngine = std::make_unique<CEnginePipe>(CTestEngine::Path(), &dlg);
     }
     QLabel* Countdown() { return qobject_cast<QLabel*>(dlg.Control(IDC_COUNTDOWN)); }
 };
@@ -203,7 +204,7 @@ TEST_F(Ask, AnswerDuringThePromptIsTakenAfterCancel) {
 
 // An engine that never started can answer nothing: the prompt comes without a countdown.
 TEST_F(Ask, EngineThatNeverStartedGoesStraightToThePrompt) {
-    dlg.m_pEngine = new CEnginePipe(dir.Path() + "/missing", &dlg);
+    dlg.m_pEngine = std::make_unique<CEnginePipe>(dir.Path() + "/missing", &dlg);
     dlg.fastClock = true;
     dlg.tipAnswers = {IDOK};
     EXPECT_EQ(dlg.AskEnginePlay(), 0);

@@ -14,6 +14,29 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+// A recorded game's bids as (seat, bid) pairs, and a recorded play's cards.
+inline std::vector<std::pair<int, int>> Bids(const CGameRecord& record) {
+    std::vector<std::pair<int, int>> bids;
+    for (const CRecordBid& bid : record.m_vBids)
+        bids.emplace_back(bid.m_nSeat, bid.m_nBid);
+    return bids;
+}
+inline std::vector<int> PlayedCards(const CRecordPlay& play) {
+    std::vector<int> cards;
+    for (int i = 0; i < kRowSlots && play.m_aCards[i] >= 0; ++i)
+        cards.push_back(play.m_aCards[i]);
+    return cards;
+}
+// Reads a record line that must be a game.
+inline bool ParseRecordLine(const std::string& line, CGameRecord& record) {
+    std::string why;
+    const bool read = ParseRecordLine(line, record, why);
+    EXPECT_TRUE(read) << why;
+    return read;
+}
 
 // A deal whose hands are the codes in order: West 0..16, South 17..33, East 34..50, leftover 51..53.
 struct COrderedDeal {

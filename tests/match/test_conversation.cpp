@@ -28,24 +28,25 @@ std::string ConsoleConversation(const int (*deals)[kPackSize], const CGameRecord
         dlg.options = {options};
         dlg.OnTrainingMode();
         dlg.OnStartDeal();
-        for (const auto& [bidder, bid] : record.m_aBids)
+        for (const auto& [bidder, bid] : Bids(record))
             if (bidder != seat)
                 dlg.OnBidButton(IDC_BID_FIRST + 4 * bidder + bid);
-        for (const CPlayStep& step : record.m_aPlays) {
-            if (step.m_nSeat == seat)
+        for (const CRecordPlay& play : record.m_vPlays) {
+            const std::vector<int> cards = PlayedCards(play);
+            if (play.m_nSeat == seat)
                 continue;
-            if (step.m_aCards.empty()) {
-                dlg.OnPassButton(IDC_PASS_FIRST + step.m_nSeat);
+            if (cards.empty()) {
+                dlg.OnPassButton(IDC_PASS_FIRST + play.m_nSeat);
                 continue;
             }
-            for (int card : step.m_aCards) {
-                const int* hand = dlg.m_aHand[step.m_nSeat];
+            for (int card : cards) {
+                const int* hand = dlg.m_aHand[play.m_nSeat];
                 const int slot = static_cast<int>(std::find(hand, hand + kMaxCards, card) - hand);
-                EXPECT_LT(slot, kMaxCards) << "seat " << step.m_nSeat << " does not hold " << card;
+                EXPECT_LT(slot, kMaxCards) << "seat " << play.m_nSeat << " does not hold " << card;
                 if (slot < kMaxCards)
-                    dlg.m_aPicked[step.m_nSeat][slot] = 1;
+                    dlg.m_aPicked[play.m_nSeat][slot] = 1;
             }
-            dlg.OnPlayButton(IDC_PLAY_FIRST + step.m_nSeat);
+            dlg.OnPlayButton(IDC_PLAY_FIRST + play.m_nSeat);
         }
         EXPECT_TRUE(dlg.messages.filter(QStringLiteral("Error")).isEmpty())
             << dlg.messages.join(' ').toStdString();
@@ -72,7 +73,7 @@ TEST(MatchConversation, EachSeatHearsWhatTheConsoleSendsItsEngine) {
             const QString paths[kSeats] = {sample, sample, sample};
             ASSERT_EQ(table.PlayGame(GameOn(deals[number - 1], number, paths), record), kGamePlayed);
         }
-        ASSERT_FALSE(record.m_bFault) << record.m_fault.m_strDetail;
+        ASSERT_FALSE(record.HasFault()) << record.m_fault.m_strDetail;
         played += record.m_nDeclarer >= 0;
 
         static const char* const kNames[kSeats] = {"west", "south", "east"};

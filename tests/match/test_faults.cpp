@@ -13,12 +13,12 @@ struct CFaultCase {
     const char* m_szName;
     std::string m_aScripts[kSeats]; // a script for each seat; empty: no scripted answers
     int m_nSeat;                    // the faulty seat
-    const char* m_szKind;
+    int m_nKind;
     std::string m_strDetail;
     std::string m_strReply; // empty: no reply in the record
     std::vector<int> m_aCards;
     std::vector<std::pair<int, int>> m_aBids;
-    std::vector<CPlayStep> m_aPlays;
+    std::vector<std::pair<int, std::vector<int>>> m_aPlays;
 };
 
 // In the ordered deal West holds ranks 0..3 whole and one card of rank 4; South ranks 4..8 but the
@@ -29,7 +29,7 @@ std::vector<CFaultCase> FaultCases() {
         {"NotAHand",
          {"bid 3\nplay 0\n", "play 17,21\n", ""},
          1,
-         kFaultPlay,
+         kPlayFault,
          "Error 1",
          "PLAY B17,21\n",
          {17, 21},
@@ -38,7 +38,7 @@ std::vector<CFaultCase> FaultCases() {
         {"NotInHand",
          {"bid 3\nplay 0\n", "play 1\n", ""},
          1,
-         kFaultPlay,
+         kPlayFault,
          "Error 2",
          "PLAY B1\n",
          {1},
@@ -47,7 +47,7 @@ std::vector<CFaultCase> FaultCases() {
         {"WrongType",
          {"bid 3\nplay 0\n", "play 20,21\n", ""},
          1,
-         kFaultPlay,
+         kPlayFault,
          "Error 3",
          "PLAY B20,21\n",
          {20, 21},
@@ -56,7 +56,7 @@ std::vector<CFaultCase> FaultCases() {
         {"WrongCount",
          {"bid 3\nplay 0,1,4,5,8,9\n", "play 17,18,20,21,24,25,28,29\n", ""},
          1,
-         kFaultPlay,
+         kPlayFault,
          "Error 4",
          "PLAY B17,18,20,21,24,25,28,29\n",
          {17, 18, 20, 21, 24, 25, 28, 29},
@@ -66,7 +66,7 @@ std::vector<CFaultCase> FaultCases() {
         {"TooLowAfterOpeningLead",
          {"bid 3\nplay 16\n", "play 17\n", ""},
          1,
-         kFaultPlay,
+         kPlayFault,
          "Error 5",
          "PLAY B17\n",
          {17},
@@ -75,7 +75,7 @@ std::vector<CFaultCase> FaultCases() {
         {"PassOnOpeningLead",
          {"bid 3\nplay -1\n", "", ""},
          0,
-         kFaultPlay,
+         kPlayFault,
          "Error 6",
          "PLAY A-1\n",
          {},
@@ -85,17 +85,17 @@ std::vector<CFaultCase> FaultCases() {
         {"ThirdPass",
          {"bid 3\nplay 0\nplay -1\n", "play -1\n", "play -1\n"},
          0,
-         kFaultPlay,
+         kPlayFault,
          "Error 6",
          "PLAY A-1\n",
          {},
          westThree,
          {{0, {0}}, {1, {}}, {2, {}}}},
-        {"BidOutOfRange", {"bid 7\n", "", ""}, 0, kFaultBid, "叫分错误，没有叫分", "BID A7\n", {}, {}, {}},
+        {"BidOutOfRange", {"bid 7\n", "", ""}, 0, kBidFault, "叫分错误，没有叫分", "BID A7\n", {}, {}, {}},
         {"SilentOnBid",
          {"bid 1\n", "bid silent\n", ""},
          1,
-         kFaultTimeout,
+         kTimeoutFault,
          "no answer to BID WHAT within 0.5 s",
          "",
          {},
@@ -104,7 +104,7 @@ std::vector<CFaultCase> FaultCases() {
         {"SilentOnAcknowledgement",
          {"bid 3\n", "", "on LEFTOVER silent\n"},
          2,
-         kFaultTimeout,
+         kTimeoutFault,
          "no answer to LEFTOVER A51,52,53 within 0.5 s",
          "",
          {},
@@ -113,7 +113,7 @@ std::vector<CFaultCase> FaultCases() {
         {"CrashAtInformationalLine",
          {"bid 3\n", "", "on LEFTOVER crash\n"},
          2,
-         kFaultCrash,
+         kCrashFault,
          "exited with code 3 at LEFTOVER A51,52,53",
          "",
          {},
@@ -122,7 +122,7 @@ std::vector<CFaultCase> FaultCases() {
         {"CrashAtQuestion",
          {"bid 3\nplay 0\n", "play crash\n", ""},
          1,
-         kFaultCrash,
+         kCrashFault,
          "exited with code 3 at PLAY WHAT",
          "",
          {},
@@ -148,19 +148,19 @@ TEST_P(FaultTest, EndsTheGameWithThePenaltyAndRestartsTheEngine) {
 
     CGameRecord record;
     ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
-    ASSERT_TRUE(record.m_bFault);
+    ASSERT_TRUE(record.HasFault());
     EXPECT_EQ(record.m_fault.m_nSeat, c.m_nSeat);
     EXPECT_EQ(record.m_fault.m_strEngine, names[c.m_nSeat].toStdString());
-    EXPECT_EQ(record.m_fault.m_strKind, c.m_szKind);
+    EXPECT_EQ(record.m_fault.m_nKind, c.m_nKind);
     EXPECT_EQ(record.m_fault.m_strDetail, c.m_strDetail);
-    EXPECT_EQ(record.m_fault.m_bHasReply, !c.m_strReply.empty());
+    EXPECT_EQ(record.m_fault.m_bReply, !c.m_strReply.empty());
     EXPECT_EQ(record.m_fault.m_strReply, c.m_strReply);
-    EXPECT_EQ(record.m_fault.m_aCards, c.m_aCards);
-    EXPECT_EQ(record.m_aBids, c.m_aBids);
-    ASSERT_EQ(record.m_aPlays.size(), c.m_aPlays.size());
+    EXPECT_EQ(record.m_fault.m_vCards, c.m_aCards);
+    EXPECT_EQ(Bids(record), c.m_aBids);
+    ASSERT_EQ(record.m_vPlays.size(), c.m_aPlays.size());
     for (std::size_t i = 0; i < c.m_aPlays.size(); ++i) {
-        EXPECT_EQ(record.m_aPlays[i].m_nSeat, c.m_aPlays[i].m_nSeat);
-        EXPECT_EQ(record.m_aPlays[i].m_aCards, c.m_aPlays[i].m_aCards);
+        EXPECT_EQ(record.m_vPlays[i].m_nSeat, c.m_aPlays[i].first);
+        EXPECT_EQ(PlayedCards(record.m_vPlays[i]), c.m_aPlays[i].second);
     }
     for (int s = 0; s < kSeats; ++s)
         EXPECT_EQ(record.m_aScores[s], s == c.m_nSeat ? -700 : 350) << "seat " << s;
@@ -170,8 +170,8 @@ TEST_P(FaultTest, EndsTheGameWithThePenaltyAndRestartsTheEngine) {
     folder.Write(names[c.m_nSeat] + QStringLiteral(".script"), "bid 0\n");
     CGameRecord next;
     ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), next), kGamePlayed);
-    EXPECT_FALSE(next.m_bFault) << next.m_fault.m_strDetail;
-    EXPECT_EQ(next.m_aBids, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_FALSE(next.HasFault()) << next.m_fault.m_strDetail;
+    EXPECT_EQ(Bids(next), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
     for (int s = 0; s < kSeats; ++s) {
         const std::string heard = folder.Read(names[s] + QStringLiteral(".heard"));
         EXPECT_EQ(Count(heard, "KARVELONVER 1.0\n"), s == c.m_nSeat ? 2 : 1) << "seat " << s;
@@ -196,8 +196,8 @@ TEST(MatchPlays, NothingBehindANegativeNumberIsPlayed) {
     CMatchTable table(settings);
     CGameRecord record;
     ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
-    ASSERT_EQ(record.m_aPlays.size(), 2u);
-    EXPECT_EQ(record.m_aPlays[1].m_aCards, std::vector<int>{17});
+    ASSERT_EQ(record.m_vPlays.size(), 2u);
+    EXPECT_EQ(PlayedCards(record.m_vPlays[1]), std::vector<int>{17});
     const std::string heard = folder.Read(QStringLiteral("east.heard"));
     EXPECT_NE(heard.find("PLAY B17\n"), std::string::npos) << heard;
     // East never answers: the game ends there, with South's play stood.
@@ -216,9 +216,9 @@ TEST(MatchFaults, ClosedOutputIsACrashAtTheVersionLine) {
     CMatchTable table(settings);
     CGameRecord record;
     ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
-    ASSERT_TRUE(record.m_bFault);
+    ASSERT_TRUE(record.HasFault());
     EXPECT_EQ(record.m_fault.m_nSeat, 1);
-    EXPECT_EQ(record.m_fault.m_strKind, kFaultCrash);
+    EXPECT_EQ(record.m_fault.m_nKind, kCrashFault);
     EXPECT_TRUE(record.m_fault.m_strDetail.ends_with(" at KARVELONVER 1.0")) << record.m_fault.m_strDetail;
     EXPECT_EQ(std::accumulate(record.m_aScores, record.m_aScores + kSeats, 0), 0);
 }

@@ -103,7 +103,7 @@ void CheckRecord(const std::string& text, int games) {
         ASSERT_TRUE(ParseRecordLine(line, record)) << line;
         ++lines;
         indices.insert(record.m_nGame);
-        EXPECT_FALSE(record.m_bFault) << record.m_fault.m_strDetail;
+        EXPECT_FALSE(record.HasFault()) << record.m_fault.m_strDetail;
         EXPECT_EQ(record.m_aScores[0] + record.m_aScores[1] + record.m_aScores[2], 0) << line;
         auto& deal = held[std::make_tuple(record.m_nGroup, record.m_nSet, record.m_nDeal)];
         for (int s = 0; s < kSeats; ++s)
@@ -268,12 +268,19 @@ TEST(MatchRun, AnEngineThatCannotStartStopsTheRun) {
 }
 
 TEST(MatchRecord, StringsAreEscapedAndReadBack) {
+    // The ordered deal: West bids 0, South 3 and leads a card it does not hold.
     CGameRecord record;
+    for (int i = 0; i < kPackSize; ++i)
+        record.m_aDeal[i] = i;
+    record.m_vBids = {{0, 0}, {1, 3}};
+    record.m_nDeclarer = 1;
+    record.m_nBid = 3;
+    record.m_nDeclarerSpring = kDeclarerSpringStart;
+    record.m_nDefenderSpring = kDefenderSpringStart;
     record.m_aEngines[0] = "west \"1\"\\";
     record.m_aEngines[1] = "南家";
     record.m_aEngines[2] = "e";
-    record.m_bFault = true;
-    record.m_fault = {1, "南家", kFaultPlay, "Error 2", true, "PLAY B1\r\n\x01", {1}};
+    record.m_fault = {kPlayFault, 1, "南家", "Error 2", true, "PLAY B1\r\n\x01", {1}, 2};
     const std::string line = FormatRecordLine(record);
     EXPECT_NE(line.find(R"("reply":"PLAY B1\u000d\u000a\u0001","cards":[1]})"), std::string::npos) << line;
     CGameRecord back;

@@ -49,7 +49,7 @@ TEST(MatchSoak, ThreeHundredGamesOfTheSampleEngine) {
         CGameRecord record;
         ASSERT_TRUE(ParseRecordLine(line, record));
         ++games;
-        EXPECT_FALSE(record.m_bFault) << line;
+        EXPECT_FALSE(record.HasFault()) << line;
         EXPECT_EQ(record.m_aScores[0] + record.m_aScores[1] + record.m_aScores[2], 0) << line;
     }
     EXPECT_EQ(games, 12 * 27);

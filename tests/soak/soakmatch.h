@@ -113,7 +113,7 @@ struct CSoakDeal {
         *this = CSoakDeal{};
         game = number;
         for (int s = 0; s < kSeats; ++s)
-            hands[s].assign(deal + kHandSize * s, deal + kHandSize * (s + 1));
+            hands[s].assign(deal + kHandCards * s, deal + kHandCards * (s + 1));
         std::copy(deal + kLeftoverFirst, deal + kPackSize, leftover.begin());
         bidder = turn = (number - 1) % kSeats;
     }

@@ -26,8 +26,7 @@ public:
         // The engine ends while this object is still whole, so its messages are still recorded here.
         if (m_pEngine != nullptr)
             m_pEngine->Terminate();
-        delete m_pEngine;
-        m_pEngine = nullptr;
+        m_pEngine.reset();
     }
 
     QStringList messages;

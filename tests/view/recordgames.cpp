@@ -85,7 +85,7 @@ CScriptedGame::CScriptedGame(const int* deal, int dealNumber, const Engines& eng
     std::copy(deal, deal + kPackSize, m_aDeal);
     for (int s = 0; s < 3; ++s) {
         ClearRow(m_aHand[s]);
-        std::copy(deal + kHandSize * s, deal + kHandSize * (s + 1), m_aHand[s]);
+        std::copy(deal + kHandCards * s, deal + kHandCards * (s + 1), m_aHand[s]);
         SortHandOrder(m_aHand[s]);
     }
 }
@@ -98,7 +98,7 @@ void CScriptedGame::Bid(int bid) {
         m_bOver = true;
     } else if (outcome == kAuctionWon) {
         int* hand = m_aHand[m_auction.m_nDeclarer];
-        std::copy(m_aDeal + kLeftoverFirst, m_aDeal + kPackSize, hand + kHandSize);
+        std::copy(m_aDeal + kLeftoverFirst, m_aDeal + kPackSize, hand + kHandCards);
         SortHandOrder(hand);
         m_bPlayPhase = true;
         m_nTurn = m_auction.m_nDeclarer;
@@ -233,10 +233,10 @@ std::string CScriptedGame::Line() const {
                        JsonString(m_aEngines[0]) + "," + JsonString(m_aEngines[1]) + "," +
                        JsonString(m_aEngines[2]) + "],\"hands\":[";
     for (int h = 0; h < 4; ++h) {
-        const int first = kHandSize * h;
+        const int first = kHandCards * h;
         line +=
             (h == 0 ? "" : ",") +
-            JsonList(std::vector<int>(m_aDeal + first, m_aDeal + (h < 3 ? first + kHandSize : kPackSize)));
+            JsonList(std::vector<int>(m_aDeal + first, m_aDeal + (h < 3 ? first + kHandCards : kPackSize)));
     }
     line += "],\"bids\":[";
     for (size_t k = 0; k < m_vBids.size(); ++k)
@@ -269,11 +269,11 @@ std::array<int, kPackSize> DealOf(const std::string& west, const std::string& le
     const Row w = Faces(west);
     const Row l = Faces(leftover);
     bool used[kPackSize] = {};
-    for (int i = 0; i < kHandSize; ++i)
+    for (int i = 0; i < kHandCards; ++i)
         used[deal[i] = w[i]] = true;
     for (int i = 0; i < 3; ++i)
         used[deal[kLeftoverFirst + i] = l[i]] = true;
-    int at = kHandSize;
+    int at = kHandCards;
     for (int c = 0; c < kPackSize; ++c)
         if (!used[c])
             deal[at++] = c;

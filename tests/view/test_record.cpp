@@ -16,7 +16,7 @@ namespace {
 const Engines kEngines = {"alpha", "beta", "gamma"};
 
 std::vector<CGameStep> Steps(const std::string& line) {
-    CRecordedGame game;
+    CGameRecord game;
     QString why;
     EXPECT_TRUE(ParseGameLine(QByteArray::fromStdString(line), game, why)) << why.toStdString();
     std::vector<CGameStep> steps;
@@ -162,7 +162,7 @@ TEST(Steps, FaultGamesStopAtTheFault) {
     for (size_t k = 0; k < faults.size(); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.text);
-        CRecordedGame record;
+        CGameRecord record;
         QString why;
         ASSERT_TRUE(ParseGameLine(QByteArray::fromStdString(lines[faults[k]]), record, why))
             << why.toStdString();
@@ -210,7 +210,7 @@ TEST(Record, ReadsEveryWholeLineWithItsEscapedTexts) {
         ReadMatchText(QByteArray::fromStdString(odd.Line() + "\r\n\n" + game.Line() + "\n"));
     EXPECT_EQ(record.m_nStopLine, 0);
     ASSERT_EQ(record.m_vGames.size(), 2u);
-    const CRecordedGame& second = record.m_vGames[1];
+    const CGameRecord& second = record.m_vGames[1];
     EXPECT_EQ(second.m_nLine, 3);
     EXPECT_EQ(second.m_nGame, 5);
     EXPECT_EQ(second.m_nSet, 2);

@@ -70,7 +70,7 @@ public:
     }
 
     // The first game of the record that `pick` takes.
-    int FirstGame(const std::function<bool(const CRecordedGame&)>& pick) const {
+    int FirstGame(const std::function<bool(const CGameRecord&)>& pick) const {
         const auto& games = window.Record().m_vGames;
         for (size_t g = 0; g < games.size(); ++g)
             if (pick(games[g]))
@@ -108,10 +108,10 @@ TEST_F(Viewer, StepsThroughAWholeGameForwardAndBack) {
     OpenRunnerRecord("runner.jsonl", {QStringLiteral("--seed"), QStringLiteral("3"),
                                       QStringLiteral("--shard"), QStringLiteral("1/9"), Sample().arg("north"),
                                       Sample().arg("centre"), Sample().arg("south")});
-    const int game = FirstGame([](const CRecordedGame& g) { return g.m_nDeclarer >= 0; });
+    const int game = FirstGame([](const CGameRecord& g) { return g.m_nDeclarer >= 0; });
     ASSERT_GE(game, 0);
     Choose(game);
-    const CRecordedGame& record = window.Record().m_vGames[game];
+    const CGameRecord& record = window.Record().m_vGames[game];
     ASSERT_GE(record.m_nDeclarer, 0);
     const int bids = static_cast<int>(record.m_vBids.size());
     const int plays = static_cast<int>(record.m_vPlays.size());
@@ -135,7 +135,7 @@ TEST_F(Viewer, StepsThroughAWholeGameForwardAndBack) {
             rockets |= type == kRocket;
         }
         for (int s = 0; s < 3; ++s) {
-            std::vector<int> hand(record.m_aDeal + kHandSize * s, record.m_aDeal + kHandSize * (s + 1));
+            std::vector<int> hand(record.m_aDeal + kHandCards * s, record.m_aDeal + kHandCards * (s + 1));
             if (s == record.m_nDeclarer && step >= bids)
                 hand.insert(hand.end(), record.m_aDeal + kLeftoverFirst, record.m_aDeal + kPackSize);
             for (int k = 0; k < playsMade; ++k)
@@ -159,8 +159,8 @@ TEST_F(Viewer, StepsThroughAWholeGameForwardAndBack) {
     // Past the end nothing moves; the deal's end is on the table with its scores.
     EXPECT_EQ(window.Step(), window.StepCount() - 1);
     const CTablePicture& end = window.m_pTable->Picture();
-    EXPECT_EQ(end.aCounters[4], record.m_aSprings[0]);
-    EXPECT_EQ(end.aCounters[5], record.m_aSprings[1]);
+    EXPECT_EQ(end.aCounters[4], record.m_nDeclarerSpring);
+    EXPECT_EQ(end.aCounters[5], record.m_nDefenderSpring);
     const QString scores = QStringLiteral("Scores: West %1, South %2, East %3");
     auto Signed = [](int v) { return v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v); };
     EXPECT_TRUE(window.m_pTable->Notes().last().endsWith(
@@ -238,7 +238,7 @@ TEST_F(Viewer, AFaultGameStopsAtItsFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Choose(faults[c.fault]);
-        const CRecordedGame& record = *window.CurrentGame();
+        const CGameRecord& record = *window.CurrentGame();
         Key(Qt::Key_End);
         const int last = window.StepCount() - 1;
         EXPECT_EQ(last, 1 + static_cast<int>(record.m_vBids.size() + record.m_vPlays.size()));
@@ -267,11 +267,11 @@ TEST_F(Viewer, AFaultGameStopsAtItsFault) {
     OpenRunnerRecord("faults.jsonl", {QStringLiteral("--seed"), QStringLiteral("3"),
                                       QStringLiteral("--shard"), QStringLiteral("1/3"), Sample().arg("alpha"),
                                       Sample().arg("beta"), QStringLiteral("faulty=") + faulty});
-    const int bidFault = FirstGame([](const CRecordedGame& g) { return g.m_fault.m_nKind == kBidFault; });
+    const int bidFault = FirstGame([](const CGameRecord& g) { return g.m_fault.m_nKind == kBidFault; });
     ASSERT_GE(bidFault, 0);
     Choose(bidFault);
     Key(Qt::Key_End);
-    const CRecordedGame& faultGame = *window.CurrentGame();
+    const CGameRecord& faultGame = *window.CurrentGame();
     EXPECT_EQ(window.Step(), 1 + static_cast<int>(faultGame.m_vBids.size()));
     EXPECT_EQ(
         window.m_pTable->Notes().last(),
@@ -398,7 +398,7 @@ TEST_F(Viewer, RunningTotalsPerEngine) {
         ASSERT_EQ(totals.size(), games.size() + 1);
         int total = 0;
         for (size_t k = 0; k < games.size(); ++k) {
-            const CRecordedGame& game = games[games.size() - 1 - k]; // game index k
+            const CGameRecord& game = games[games.size() - 1 - k]; // game index k
             ASSERT_EQ(game.m_nGame, static_cast<int>(k));
             total += EngineScore(game, chart.Engines()[e].toStdString());
             EXPECT_EQ(totals[k + 1], total);
@@ -422,7 +422,7 @@ TEST_F(Viewer, RunningTotalsPerEngine) {
 TEST_F(Viewer, RendersAPictureOfAGame) {
     OpenRunnerRecord("picture.jsonl", {QStringLiteral("--seed"), QStringLiteral("1"), Sample().arg("alpha"),
                                        Sample().arg("beta"), Sample().arg("gamma")});
-    const int game = FirstGame([](const CRecordedGame& g) { return g.m_nDeal == 2 && g.m_nDeclarer >= 0; });
+    const int game = FirstGame([](const CGameRecord& g) { return g.m_nDeal == 2 && g.m_nDeclarer >= 0; });
     ASSERT_GE(game, 0);
     Choose(game);
     window.m_pList->setFocus();

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr char kAck[] = "OK\n";
-constexpr int kDealtCards = 17;
-constexpr int kLeftoverCards = 3;
 
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
@@ -89,7 +87,7 @@ void CSampleEngine::StartDeal(int seat, const std::string& codes) {
     SortHandOrder(m_aHand);
     m_nHighBid = -1;
     m_nDeclarer = -1;
-    std::fill(m_aCardsLeft, m_aCardsLeft + kEngineSeats, kDealtCards);
+    std::fill(m_aCardsLeft, m_aCardsLeft + kSeats, kHandCards);
     m_last = CLastPlay{};
     m_nLastPlayer = -1;
     m_nPasses = 0;
@@ -141,7 +139,7 @@ std::string CSampleEngine::ChoosePlayReply() {
     context.bLastByPartner = m_nDeclarer >= 0 && !declares && m_nLastPlayer >= 0 &&
                              m_nLastPlayer != m_nSeat && m_nLastPlayer != m_nDeclarer;
     context.nOpponentFewest = kMaxCards;
-    for (int s = 0; s < kEngineSeats; ++s) {
+    for (int s = 0; s < kSeats; ++s) {
         if (s == m_nSeat)
             continue;
         // Without a declarer every other seat counts as an opponent.

@@ -6,8 +6,6 @@
 
 #include <string>
 
-inline constexpr int kEngineSeats = 3;
-
 class CSampleEngine {
 public:
     CSampleEngine();
@@ -29,7 +27,7 @@ private:
     int m_aHand[kRowSlots];              // own cards in hand order, -1 after them
     int m_nHighBid = -1;                 // highest bid heard in this deal's auction
     int m_nDeclarer = -1;                // from the LEFTOVER line; -1 during the auction
-    int m_aCardsLeft[kEngineSeats] = {}; // cards each seat still holds
+    int m_aCardsLeft[kSeats] = {}; // cards each seat still holds
     CLastPlay m_last;                    // the play to beat; none when the next seat leads freely
     int m_nLastPlayer = -1;              // seat of the play to beat
     int m_nPasses = 0;                   // passes since the last play

@@ -8,10 +8,10 @@ const char* const kHeaders[CGameListModel::kColumns] = {
     "Game",     "Set", "Deal",       "Seating",     "West",       "South", "East",
     "Declarer", "Bid", "West score", "South score", "East score", "Fault"};
 
-QString Engine(const CRecordedGame& game, int seat) { return QString::fromStdString(game.m_aEngines[seat]); }
+QString Engine(const CGameRecord& game, int seat) { return QString::fromStdString(game.m_aEngines[seat]); }
 
 // The fault in short: whose it was and what.
-QString FaultCell(const CRecordedGame& game) {
+QString FaultCell(const CGameRecord& game) {
     const CRecordFault& fault = game.m_fault;
     if (fault.m_nKind == kNoFault)
         return QString();
@@ -22,13 +22,13 @@ QString FaultCell(const CRecordedGame& game) {
 
 } // namespace
 
-void CGameListModel::SetGames(const std::vector<CRecordedGame>* games) {
+void CGameListModel::SetGames(const std::vector<CGameRecord>* games) {
     beginResetModel();
     m_pGames = games;
     endResetModel();
 }
 
-const CRecordedGame* CGameListModel::Game(int row) const {
+const CGameRecord* CGameListModel::Game(int row) const {
     if (m_pGames == nullptr || row < 0 || row >= static_cast<int>(m_pGames->size()))
         return nullptr;
     return &(*m_pGames)[row];
@@ -41,7 +41,7 @@ int CGameListModel::rowCount(const QModelIndex& parent) const {
 int CGameListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant CGameListModel::data(const QModelIndex& index, int role) const {
-    const CRecordedGame* game = Game(index.row());
+    const CGameRecord* game = Game(index.row());
     if (game == nullptr || (role != Qt::DisplayRole && role != kSortRole && role != Qt::TextAlignmentRole))
         return QVariant();
     const int column = index.column();
@@ -103,7 +103,7 @@ void CGameFilter::SetFaultsOnly(bool faultsOnly) {
 
 bool CGameFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
     (void)parent;
-    const CRecordedGame* game = static_cast<const CGameListModel*>(sourceModel())->Game(row);
+    const CGameRecord* game = static_cast<const CGameListModel*>(sourceModel())->Game(row);
     if (game == nullptr)
         return false;
     if (m_bFaultsOnly && game->m_fault.m_nKind == kNoFault)

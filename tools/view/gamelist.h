@@ -30,8 +30,8 @@ public:
 
     explicit CGameListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-    void SetGames(const std::vector<CRecordedGame>* games);
-    const CRecordedGame* Game(int row) const;
+    void SetGames(const std::vector<CGameRecord>* games);
+    const CGameRecord* Game(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -39,7 +39,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const std::vector<CRecordedGame>* m_pGames = nullptr;
+    const std::vector<CGameRecord>* m_pGames = nullptr;
 };
 
 class CGameFilter : public QSortFilterProxyModel {

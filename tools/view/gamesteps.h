@@ -1,9 +1,8 @@
 // The steps of a recorded game: the deal as dealt, then every bid, every play or pass, and the fault if
-// the game ended in one. Each step holds the table as it stands after it, worked out by replaying the
-// game with the card rules, so stepping back and forth only picks a step.
+// the game ended in one. Each step holds the table as it stands after it, taken from the record's replay
+// on the deal model, so stepping back and forth only picks a step.
 #pragma once
 
-#include "rules/dealrules.h"
 #include "tools/view/record.h"
 
 #include <string>
@@ -26,10 +25,10 @@ struct CGameStep {
     int m_nToBeatSeat = -1;
 
     // The table after the step.
-    int m_aHand[kRecordSeats][kRowSlots]; // in hand order
-    int m_aPlay[kRecordSeats][kRowSlots]; // each seat's latest play, all -1 for a pass or none yet
-    bool m_aPassed[kRecordSeats] = {};    // the seat's latest action in the play was a pass
-    int m_aBid[kRecordSeats];             // each seat's bid, -1 while it has not bid
+    int m_aHand[kSeats][kRowSlots]; // in hand order
+    int m_aPlay[kSeats][kRowSlots]; // each seat's latest play, all -1 for a pass or none yet
+    bool m_aPassed[kSeats] = {};    // the seat's latest action in the play was a pass
+    int m_aBid[kSeats];             // each seat's bid, -1 while it has not bid
     bool m_bPlayPhase = false;            // the declarer has taken the leftover cards
     int m_nHighBid = -1;
     int m_nDeclarer = -1;
@@ -43,19 +42,10 @@ struct CGameStep {
     int m_nOutSeat = -1;  // the seat whose hand ran out
 };
 
-// Replays `game` into its steps. False, with the reason, when the record does not hold together: a bid
-// or play out of turn, a card the seat does not hold, a play the rules refuse, a game that stops without
-// an end, or counters and scores that differ from the replay.
-bool ReplayGame(const CRecordedGame& game, std::vector<CGameStep>& steps, std::string& why);
-
-// Names of the seats and the faces of cards, as the viewer writes them.
-const char* SeatName(int seat);
-std::string CardName(int code);
-std::string CardsText(const int* row);
-std::string CardsText(const std::vector<int>& cards);
+// Replays `game` into its steps. False, with the reason, when the record does not hold together (see
+// ReplayRecord).
+bool ReplayGame(const CGameRecord& game, std::vector<CGameStep>& steps, std::string& why);
 
 // What was wrong in a fault, in the console's words where the console has them: "Error 5" with the
 // meaning of the code, "叫分错误，没有叫分", or the timeout or crash as the runner saw it.
 std::string FaultText(const CRecordFault& fault);
-// The meaning of a validation code 1..6.
-const char* ValidationMeaning(int code);

@@ -1,6 +1,6 @@
 // The recorded game's table: the console's painting of the cards and counters, then the viewer's marks.
 #include "tools/view/recordtable.h"
-#include "referee/texts.h"
+#include "rules/texts.h"
 #include "ui/cardfaces.h"
 
 #include <QPaintEvent>
@@ -42,7 +42,7 @@ QRect PlayRect(int seat, const int* row) {
         .adjusted(-3, -3, 3, 3);
 }
 
-QString Seat(const CRecordedGame& game, int seat) {
+QString Seat(const CGameRecord& game, int seat) {
     return QStringLiteral("%1 (%2)").arg(QLatin1String(SeatName(seat)),
                                          QString::fromStdString(game.m_aEngines[seat]));
 }
@@ -62,7 +62,7 @@ CRecordTable::CRecordTable(QWidget* parent) : QWidget(parent) {
     ShowStep(nullptr, nullptr, 0);
 }
 
-void CRecordTable::ShowStep(const CRecordedGame* game, const std::vector<CGameStep>* steps, int index) {
+void CRecordTable::ShowStep(const CGameRecord* game, const std::vector<CGameStep>* steps, int index) {
     m_listNotes.clear();
     m_bFaultNote = false;
     for (QString& caption : m_aCaptions)
@@ -71,7 +71,7 @@ void CRecordTable::ShowStep(const CRecordedGame* game, const std::vector<CGameSt
         Compose(*game, *steps, index);
     } else {
         m_picture = CTablePicture();
-        for (int s = 0; s < kRecordSeats; ++s) {
+        for (int s = 0; s < kSeats; ++s) {
             ClearRow(m_picture.aHand[s]);
             ClearRow(m_picture.aPlay[s]);
         }
@@ -82,20 +82,20 @@ void CRecordTable::ShowStep(const CRecordedGame* game, const std::vector<CGameSt
     update();
 }
 
-void CRecordTable::Compose(const CRecordedGame& game, const std::vector<CGameStep>& steps, int index) {
+void CRecordTable::Compose(const CGameRecord& game, const std::vector<CGameStep>& steps, int index) {
     const CGameStep& step = steps[index];
     m_picture = CTablePicture();
     std::memcpy(m_picture.aHand, step.m_aHand, sizeof m_picture.aHand);
     std::memcpy(m_picture.aPlay, step.m_aPlay, sizeof m_picture.aPlay);
     // As on the console, the leftover cards stay on show through the play, even after they are played.
     m_picture.bLeftover = step.m_bPlayPhase;
-    std::memcpy(m_picture.aLeftover, &game.m_aDeal[3 * kDealtCards], sizeof m_picture.aLeftover);
+    std::memcpy(m_picture.aLeftover, &game.m_aDeal[kLeftoverFirst], sizeof m_picture.aLeftover);
     const int counters[] = {step.m_nHighBid,       0, step.m_nBombs, step.m_nRockets, step.m_nDeclarerSpring,
                             step.m_nDefenderSpring};
     std::memcpy(m_picture.aCounters, counters, sizeof m_picture.aCounters);
     m_picture.bScoreCounter = false;
 
-    for (int s = 0; s < kRecordSeats; ++s) {
+    for (int s = 0; s < kSeats; ++s) {
         QString& caption = m_aCaptions[s];
         caption = Seat(game, s);
         if (s == step.m_nDeclarer && step.m_bPlayPhase)
@@ -167,7 +167,7 @@ void CRecordTable::Compose(const CRecordedGame& game, const std::vector<CGameSte
     PaintExtras(game, step);
 }
 
-void CRecordTable::PaintExtras(const CRecordedGame& game, const CGameStep& step) {
+void CRecordTable::PaintExtras(const CGameRecord& game, const CGameStep& step) {
     QPainter painter(&m_imgTable);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
@@ -184,7 +184,7 @@ void CRecordTable::PaintExtras(const CRecordedGame& game, const CGameStep& step)
         }
     }
     // A pass is written where the seat's play would lie.
-    for (int s = 0; s < kRecordSeats; ++s)
+    for (int s = 0; s < kSeats; ++s)
         if (step.m_aPassed[s] && step.m_bPlayPhase) {
             const CCardPlace at = PlayCardPlace(s, 0);
             const QRect box(at.x, at.y + 30, CCardFaces::kWidth, 24);
@@ -196,7 +196,7 @@ void CRecordTable::PaintExtras(const CRecordedGame& game, const CGameStep& step)
         }
 
     // The captions, the acting seat's on a marker.
-    for (int s = 0; s < kRecordSeats; ++s) {
+    for (int s = 0; s < kSeats; ++s) {
         const QRect box = CaptionRect(s);
         const int align = (s == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         const QRect text = painter.boundingRect(box.adjusted(6, 0, -6, 0), align, m_aCaptions[s]);

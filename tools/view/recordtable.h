@@ -15,7 +15,7 @@ public:
     explicit CRecordTable(QWidget* parent = nullptr);
 
     // Shows step `index` of `steps` of `game`; a null game shows the empty table.
-    void ShowStep(const CRecordedGame* game, const std::vector<CGameStep>* steps, int index);
+    void ShowStep(const CGameRecord* game, const std::vector<CGameStep>* steps, int index);
 
     const CTablePicture& Picture() const { return m_picture; }
     const QImage& Image() const { return m_imgTable; }
@@ -30,12 +30,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Compose(const CRecordedGame& game, const std::vector<CGameStep>& steps, int index);
-    void PaintExtras(const CRecordedGame& game, const CGameStep& step);
+    void Compose(const CGameRecord& game, const std::vector<CGameStep>& steps, int index);
+    void PaintExtras(const CGameRecord& game, const CGameStep& step);
 
     CTablePicture m_picture;
     QImage m_imgTable;
     QStringList m_listNotes;
-    QString m_aCaptions[kRecordSeats];
+    QString m_aCaptions[kSeats];
     bool m_bFaultNote = false; // the last note tells the fault
 };

@@ -36,7 +36,7 @@ CTotalsChart::CTotalsChart(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
 }
 
-void CTotalsChart::SetGames(const std::vector<CRecordedGame>* games) {
+void CTotalsChart::SetGames(const std::vector<CGameRecord>* games) {
     m_listEngines.clear();
     m_vTotals.clear();
     m_vOrder.clear();

@@ -14,7 +14,7 @@ class CTotalsChart : public QWidget {
 public:
     explicit CTotalsChart(QWidget* parent = nullptr);
 
-    void SetGames(const std::vector<CRecordedGame>* games);
+    void SetGames(const std::vector<CGameRecord>* games);
 
     // The engines in the order they first sit at the table, and for each its total after 0, 1, 2, ...
     // games.

@@ -84,36 +84,6 @@ CViewerWindow::CViewerWindow(QWidget* parent) : QMainWindow(parent) {
 
 CViewerWindow::~CViewerWindow() { m_pModel->SetGames(nullptr); }
 
-CViewerWindow::Handler CViewerWindow::StepKey(int key) {
-    switch (key) {
-    case Qt::Key_Home:
-        return &CViewerWindow::OnFirst;
-    case Qt::Key_Left:
-        return &CViewerWindow::OnBack;
-    case Qt::Key_Right:
-        return &CViewerWindow::OnForward;
-    case Qt::Key_End:
-        return &CViewerWindow::OnLast;
-    case Qt::Key_Space:
-        return &CViewerWindow::OnPlayPause;
-    default:
-        return nullptr;
-    }
-}
-
-bool CViewerWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::NoModifier) {
-            if (const Handler handler = StepKey(key->key())) {
-                (this->*handler)();
-                return true;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 QWidget* CViewerWindow::MakeListPane() {
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
@@ -239,7 +209,7 @@ QString CViewerWindow::Notice() const {
         .arg(m_record.m_strStop);
 }
 
-const CRecordedGame* CViewerWindow::CurrentGame() const {
+const CGameRecord* CViewerWindow::CurrentGame() const {
     return m_nGame >= 0 && m_nGame < static_cast<int>(m_record.m_vGames.size()) ? &m_record.m_vGames[m_nGame]
                                                                                 : nullptr;
 }

@@ -41,7 +41,7 @@ public:
     void OnTick();
 
     const CMatchRecord& Record() const { return m_record; }
-    const CRecordedGame* CurrentGame() const;
+    const CGameRecord* CurrentGame() const;
     const std::vector<CGameStep>& Steps() const { return m_vSteps; }
     int Step() const { return m_nStep; }
     int StepCount() const { return static_cast<int>(m_vSteps.size()); }
@@ -63,7 +63,6 @@ public:
     QLabel* m_pNotice;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -72,9 +71,6 @@ private:
     QWidget* MakeTablePage();
     QWidget* MakeListPane();
     void UpdateControls();
-    // The handler of a stepping key, or null for any other key.
-    using Handler = void (CViewerWindow::*)();
-    static Handler StepKey(int key);
 
     CMatchRecord m_record;
     int m_nGame = -1; // index in the record of the game shown
