@@ -1,5 +1,6 @@
 // Building the referee's lines and reading the engine's replies.
 #include "engine/lines.h"
+#include "rules/rules.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,9 +10,7 @@
 
 namespace {
 
-constexpr int kDealCards = 17;
 constexpr int kWorkBytes = 100; // the codes of a DEAL or PLAY line are joined here first
-constexpr int kRowSlots = 21;
 
 // Joins `count` codes, each followed by ",", into `work`; returns the length.
 int JoinCodes(char* work, int size, const int* cards, int count) {
@@ -47,7 +46,7 @@ void FormatInfoLine(char* line, int size, int round, int totalRounds, int game, 
 void FormatDealLine(char* line, int size, const int* cards, int seat) {
     std::memset(line, 0, size);
     char work[kWorkBytes] = {};
-    const int length = JoinCodes(work, sizeof work, cards, kDealCards);
+    const int length = JoinCodes(work, sizeof work, cards, kHandCards);
     work[length - 1] = '\n';
     std::snprintf(line, size, kFormatDeal, SeatLetter(seat), work);
 }

@@ -217,8 +217,8 @@ public:
     void OnRButtonUp(int x, int y);
     // Asks for the table to be shown again, controls over it.
     void InvalidateTable();
-    // The pick flag of the card at (x, y), reaching `reach` slots further toward the middle; or none.
-    int* PickFlagAt(int x, int y, int reach);
+    // The pick flag of the card a click at (x, y) falls on; or none.
+    int* PickFlagAt(int x, int y);
     void SetPickFlag(int* flag, int value);
 
     QImage m_imgTable;           // the back buffer: the latest composed table

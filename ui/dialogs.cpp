@@ -27,20 +27,11 @@ namespace {
 
 const QString kEnterAnInteger = QStringLiteral("Enter an integer.");
 
-int Pixels(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits * 1.5)); }
-
 template <typename T> T* Place(T* control, int id, int x, int y, int width, int height) {
     if (id != 0)
         control->setObjectName(QString::number(id));
     control->setGeometry(Pixels(x), Pixels(y), Pixels(width), Pixels(height));
     return control;
-}
-
-void ShowBox(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
-                    parent);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
 }
 
 // A field that is empty or holds no number gives 0, as the options are read without complaint.
@@ -50,6 +41,15 @@ int NumberOrZero(const QLineEdit* field) {
 }
 
 } // namespace
+
+int Pixels(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits * 1.5)); }
+
+void ShowMessageBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
+                    parent);
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
 
 bool ReadInteger(const QString& text, int* value) {
     static const QRegularExpression kInteger(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
@@ -115,18 +115,22 @@ CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent) {
         const char* label;
         int labelX, labelY, labelWidth;
         int x, y;
-        const char* value;
+        int value;
     };
+    const CMatchOptions defaults;
     const Number numbers[] = {
-        {1005, "总轮数:", 14, 97, 28, 46, 94, "4"}, {1006, "总局数:", 14, 80, 28, 46, 77, "9"},
-        {1007, "晋级:", 14, 27, 20, 46, 24, "9"},   {1008, "最高分:", 14, 62, 28, 46, 59, "3150"},
-        {1046, "轮数:", 14, 45, 20, 46, 42, "1"},   {1047, "局数:", 108, 36, 20, 131, 34, "1"},
+        {1005, "总轮数:", 14, 97, 28, 46, 94, defaults.nTotalRounds},
+        {1006, "总局数:", 14, 80, 28, 46, 77, defaults.nTotalGames},
+        {1007, "晋级:", 14, 27, 20, 46, 24, defaults.nAdvance},
+        {1008, "最高分:", 14, 62, 28, 46, 59, defaults.nTopScore},
+        {1046, "轮数:", 14, 45, 20, 46, 42, defaults.nRound},
+        {1047, "局数:", 108, 36, 20, 131, 34, defaults.nGame},
     };
     // Only digits can be typed, so no minus sign either.
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
     for (const Number& n : numbers) {
         Place(new QLabel(QString::fromUtf8(n.label), this), 0, n.labelX, n.labelY, n.labelWidth, 8);
-        QLineEdit* field = Place(new QLineEdit(QString::fromUtf8(n.value), this), n.id, n.x, n.y, 40, 14);
+        QLineEdit* field = Place(new QLineEdit(QString::number(n.value), this), n.id, n.x, n.y, 40, 14);
         field->setValidator(digits);
     }
 
@@ -186,7 +190,7 @@ void CPathDlg::OnOpen() { m_editEnginePath->setText(ChooseFile()); }
 
 QString CPathDlg::ChooseFile() { return QFileDialog::getOpenFileName(this); }
 
-void CPathDlg::ShowMessage(const QString& text) { ShowBox(this, text); }
+void CPathDlg::ShowMessage(const QString& text) { ShowMessageBox(this, text); }
 
 void CPathDlg::OnConfirm() {
     m_strEnginePath = m_editEnginePath->text();
@@ -246,7 +250,7 @@ void MarchMode::OnConfirm() {
     accept();
 }
 
-void MarchMode::ShowMessage(const QString& text) { ShowBox(this, text); }
+void MarchMode::ShowMessage(const QString& text) { ShowMessageBox(this, text); }
 
 CTipDlg::CTipDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("提示"));

@@ -10,6 +10,11 @@ class QKeyEvent;
 class QRadioButton;
 struct CMatchOptions;
 
+// Window and dialog templates give places in dialog units; the console shows them at 1.5 pixels per unit.
+int Pixels(int dialogUnits);
+// A modal message with one 确定 button, the exclamation icon and the program's name as caption.
+void ShowMessageBox(QWidget* parent, const QString& text);
+
 // A read-only path field that takes the name of a file dropped on it (the last one of several).
 class CMyEdit : public QLineEdit {
 public:

@@ -12,16 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
-#include <cmath>
 
 namespace {
-
-// Template positions are in dialog units; the window shows them at 1.5 pixels per unit.
-int Pixels(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits * 1.5)); }
 
 enum ControlKind { kButton, kLabel, kCountdown, kList };
 
@@ -181,13 +176,7 @@ void CKarvelonDlg::AddLogEntry(const char* text) { m_listLog->AddLine(QString::f
 
 void CKarvelonDlg::KeepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-// Every message: one 确定 button, the exclamation icon, the program's name as caption.
-void CKarvelonDlg::ShowMessage(const char* text) {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), QString::fromUtf8(text),
-                    QMessageBox::NoButton, this);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
-}
+void CKarvelonDlg::ShowMessage(const char* text) { ShowMessageBox(this, QString::fromUtf8(text)); }
 
 int CKarvelonDlg::RunTipDialog() {
     CTipDlg tip(this);

@@ -1,5 +1,6 @@
 // Seat controls: which seat buttons are offered, and picking cards with the mouse.
 #include "referee/karvelondlg.h"
+#include "ui/tablepicture.h"
 
 void CKarvelonDlg::UpdateButtons() {
     // Before the first deal, between deals and after the match nothing is offered.
@@ -33,24 +34,19 @@ void CKarvelonDlg::HideSeatButtons() {
         ShowControl(id, false);
 }
 
-// The hit test divides with truncation toward zero, as the zones are drawn for: r is the slot in the West
-// and East columns, c the slot in the South row. The right button's zones reach one slot further toward
-// the middle, so they also cover a card that picking has moved there.
-int* CKarvelonDlg::PickFlagAt(int x, int y, int reach) {
-    const int r = y / 32;
-    const int c = (x - 250) / 30;
-    if (r >= 0 && r <= 19 && c <= -6 + reach)
-        return &m_aPicked[0][r];
-    if (c >= 0 && c <= 19 && r >= 18 - reach)
-        return &m_aPicked[1][c];
-    if (r >= 0 && r <= 19 && c >= 23 - reach)
-        return &m_aPicked[2][r];
+// A click goes to the card it falls on as the table draws it, picked or not.
+int* CKarvelonDlg::PickFlagAt(int x, int y) {
+    for (int s = 0; s < kSeats; ++s) {
+        const int slot = HandSlotAt(s, m_aHand[s], m_aPicked[s], x, y);
+        if (slot >= 0)
+            return &m_aPicked[s][slot];
+    }
     return nullptr;
 }
 
-void CKarvelonDlg::OnLButtonUp(int x, int y) { SetPickFlag(PickFlagAt(x, y, 0), 1); }
+void CKarvelonDlg::OnLButtonUp(int x, int y) { SetPickFlag(PickFlagAt(x, y), 1); }
 
-void CKarvelonDlg::OnRButtonUp(int x, int y) { SetPickFlag(PickFlagAt(x, y, 1), 0); }
+void CKarvelonDlg::OnRButtonUp(int x, int y) { SetPickFlag(PickFlagAt(x, y), 0); }
 
 void CKarvelonDlg::SetPickFlag(int* flag, int value) {
     if (flag != nullptr) {

@@ -44,6 +44,17 @@ CCardPlace HandCardPlace(int seat, int slot, bool picked) {
     }
 }
 
+int HandSlotAt(int seat, const int* hand, const int* picked, int x, int y) {
+    for (int slot = kMaxCards - 1; slot >= 0; --slot) {
+        if (hand[slot] < 0 || hand[slot] >= kPackSize)
+            continue;
+        const CCardPlace place = HandCardPlace(seat, slot, picked[slot] != 0);
+        if (x >= place.x && x < place.x + CCardFaces::kWidth && y >= place.y && y < place.y + CCardFaces::kHeight)
+            return slot;
+    }
+    return -1;
+}
+
 CCardPlace PlayCardPlace(int seat, int slot) {
     switch (seat) {
     case 0:

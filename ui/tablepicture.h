@@ -22,6 +22,10 @@ struct CCardPlace {
 };
 CCardPlace HandCardPlace(int seat, int slot, bool picked);
 CCardPlace PlayCardPlace(int seat, int slot);
+// The slot of the card of `seat`'s hand that a click at (x, y) falls on, as the hand is drawn: each card
+// where HandCardPlace puts it (`picked` holds the 20 pick flags), a later card over an earlier one, so
+// the last card shows its whole face and the others the strip the next one leaves. -1 for none.
+int HandSlotAt(int seat, const int* hand, const int* picked, int x, int y);
 
 // Everything the drawn table shows. The console's window fills it from the match state; a viewer of
 // recorded games fills it from a record. Empty slots are -1.

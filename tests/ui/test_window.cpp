@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -211,40 +212,48 @@ struct ClickCase {
 
 class Clicks : public ::testing::TestWithParam<ClickCase> {};
 
-TEST_P(Clicks, PickAndUnpickByPixelZones) {
+// West holds 17 cards, South 17, East 20; West's card 1 and South's card 5 are picked, so they lie 10
+// pixels toward the middle. A click goes to the card it falls on as drawn: the left button picks it, the
+// right one puts it back.
+TEST_P(Clicks, PickTheCardUnderTheClick) {
     const ClickCase& c = GetParam();
     CScriptedDlg dlg;
-    const int start = c.button == Qt::LeftButton ? 0 : 1;
-    for (auto& picks : dlg.m_aPicked)
-        for (int& pick : picks)
-            pick = start;
+    const int cards[kSeats] = {17, 17, 20};
+    for (int s = 0, code = 0; s < kSeats; ++s)
+        for (int i = 0; i < cards[s]; ++i)
+            dlg.m_aHand[s][i] = code++;
+    dlg.m_aPicked[0][1] = 1;
+    dlg.m_aPicked[1][5] = 1;
+    int before[kSeats][kMaxCards];
+    std::memcpy(before, dlg.m_aPicked, sizeof before);
     QTest::mouseClick(dlg.m_pTable, c.button, {}, QPoint(c.x, c.y));
     for (int s = 0; s < kSeats; ++s)
-        for (int i = 0; i < kMaxCards; ++i)
-            EXPECT_EQ(dlg.m_aPicked[s][i], s == c.seat && i == c.slot ? 1 - start : start) << s << " " << i;
+        for (int i = 0; i < kMaxCards; ++i) {
+            const int expected = s == c.seat && i == c.slot ? (c.button == Qt::LeftButton ? 1 : 0) : before[s][i];
+            EXPECT_EQ(dlg.m_aPicked[s][i], expected) << s << " " << i;
+        }
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, Clicks,
-                         ::testing::Values(ClickCase{"LeftWestEdge", Qt::LeftButton, 70, 5, 0, 0},
-                                           ClickCase{"LeftBeyondWest", Qt::LeftButton, 71, 40, -1, 0},
-                                           ClickCase{"LeftWestLastRow", Qt::LeftButton, 0, 639, 0, 19},
-                                           ClickCase{"LeftBelowWest", Qt::LeftButton, 0, 640, -1, 0},
-                                           ClickCase{"RightWestEdge", Qt::RightButton, 100, 40, 0, 1},
-                                           ClickCase{"RightBeyondWest", Qt::RightButton, 101, 40, -1, 0},
-                                           ClickCase{"LeftSouthLeftOfFirstCard", Qt::LeftButton, 221, 576, 1,
-                                                     0},
-                                           ClickCase{"LeftSouthSecondCard", Qt::LeftButton, 280, 700, 1, 1},
-                                           ClickCase{"LeftSouthLastSlot", Qt::LeftButton, 849, 576, 1, 19},
-                                           ClickCase{"LeftSouthTooHigh", Qt::LeftButton, 400, 575, -1, 0},
-                                           ClickCase{"LeftSouthTooFarLeft", Qt::LeftButton, 220, 600, -1, 0},
-                                           ClickCase{"RightSouthEdge", Qt::RightButton, 400, 544, 1, 5},
-                                           ClickCase{"RightSouthTooHigh", Qt::RightButton, 400, 543, -1, 0},
-                                           ClickCase{"LeftEastEdge", Qt::LeftButton, 940, 64, 2, 2},
-                                           ClickCase{"LeftBeforeEast", Qt::LeftButton, 939, 64, -1, 0},
-                                           ClickCase{"RightEastEdge", Qt::RightButton, 910, 64, 2, 2},
-                                           ClickCase{"RightBeforeEast", Qt::RightButton, 909, 64, -1, 0},
-                                           ClickCase{"MiddleOfTheTable", Qt::LeftButton, 500, 300, -1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Clicks,
+    ::testing::Values(ClickCase{"LeftWestFirstCard", Qt::LeftButton, 70, 5, 0, 0},
+                      ClickCase{"LeftBeyondWest", Qt::LeftButton, 71, 5, -1, 0},
+                      ClickCase{"LeftWestCoveredCardStrip", Qt::LeftButton, 0, 32 * 3 + 31, 0, 3},
+                      ClickCase{"LeftWestLastCardWholeFace", Qt::LeftButton, 0, 32 * 16 + 95, 0, 16},
+                      ClickCase{"LeftBelowWestLastCard", Qt::LeftButton, 0, 32 * 16 + 96, -1, 0},
+                      ClickCase{"RightOnPickedWestCard", Qt::RightButton, 80, 40, 0, 1},
+                      ClickCase{"RightBeyondPickedWestCard", Qt::RightButton, 81, 40, -1, 0},
+                      ClickCase{"LeftSouthFirstCard", Qt::LeftButton, 250, 600, 1, 0},
+                      ClickCase{"LeftLeftOfSouth", Qt::LeftButton, 249, 600, -1, 0},
+                      ClickCase{"LeftSouthLastCardWholeFace", Qt::LeftButton, 250 + 30 * 16 + 70, 600, 1, 16},
+                      ClickCase{"LeftRightOfSouth", Qt::LeftButton, 250 + 30 * 16 + 71, 600, -1, 0},
+                      ClickCase{"RightOnPickedSouthCard", Qt::RightButton, 400, 564, 1, 5},
+                      ClickCase{"RightAbovePickedSouthCard", Qt::RightButton, 400, 563, -1, 0},
+                      ClickCase{"LeftEastCard", Qt::LeftButton, 937, 64, 2, 2},
+                      ClickCase{"LeftBeforeEast", Qt::LeftButton, 936, 64, -1, 0},
+                      ClickCase{"LeftEastLastCardWholeFace", Qt::LeftButton, 1000, 32 * 19 + 95, 2, 19},
+                      ClickCase{"MiddleOfTheTable", Qt::LeftButton, 500, 300, -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The composed table against the card faces: the last card of a fanned hand whole, a covered card by its
 // visible strip, the picked offsets, the leftover cards in the play phase.
