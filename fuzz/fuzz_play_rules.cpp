@@ -1,12 +1,13 @@
 // The card rules against whatever an engine answers: a hand as the console deals it, then play replies,
 // one a line, each parsed, classified and validated, and applied as the console applies an engine's play
-// (a refused play too). The hand must stay a hand, and an accepted play must be made of its cards.
+// (a refused play too). The hand must stay a hand, an accepted play must be made of its cards, and the
+// list of legal plays must hold every play the validation accepts.
 //
 // Input: 7 bytes choose the hand (a bit per card code, the first 20 set), 1 byte the form of the turn
 // (bit 0: an opening lead; bit 1: an unplayable answer leaves the hand all the same, as after an engine's
 // own bid of 3), then the replies.
 #include "engine/lines.h"
-#include "rules/dealrules.h"
+#include "rules/deal.h"
 #include "rules/rules.h"
 
 #include <algorithm>
@@ -49,6 +50,27 @@ void CheckHand(const int* hand) {
     }
 }
 
+// The play's cards per rank.
+void RanksOf(const int* row, int* ranks) {
+    std::fill(ranks, ranks + 14, 0);
+    for (int i = 0; i < kRowSlots && row[i] >= 0; ++i)
+        ++ranks[CardRank(row[i])];
+}
+
+// A play the validation accepted is in the list by its ranks.
+void CheckListed(const CPlayList& list, const int* play) {
+    int want[14], have[14];
+    RanksOf(play, want);
+    int row[kRowSlots];
+    for (int i = 0; i < list.Count(); ++i) {
+        list.Row(i, row);
+        RanksOf(row, have);
+        if (std::equal(want, want + 14, have))
+            return;
+    }
+    std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,10 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckHand(hand);
             continue;
         }
+        static CPlayList legal;
+        ListLegalPlays(hand, state, openingFlag, legal);
         const int check = ValidatePlay(play, hand, openingFlag, state);
         Require(check >= kPlayAccepted && check <= kPlayBadPass);
         if (check == kPlayAccepted && play[0] >= 0)
             Require(type > kPass && HandHolds(hand, play));
+        if (check == kPlayAccepted)
+            CheckListed(legal, play);
         openingFlag = 1;
         if (play[0] >= 0) {
             RecordPlayToBeat(play, state);

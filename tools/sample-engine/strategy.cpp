@@ -1,7 +1,9 @@
 // The sample engine's bids and plays. Candidate plays are built from the hand, type by type, each one
 // checked with the card rules before it is considered, so whatever is chosen is a play the console
-// accepts; the choice among them follows a few plain rules of thumb.
+// accepts; the choice among them follows a few plain rules of thumb. Where any legal play of a kind will
+// do (the whole hand, the lowest bomb), it is taken from the rules' list of legal plays.
 #include "tools/sample-engine/strategy.h"
+#include "rules/deal.h"
 
 namespace {
 
@@ -176,22 +178,54 @@ bool HoldsRank(const CCandidate& c, int rank) {
     return false;
 }
 
+// The play to beat as the validation sees it: none means the seat leads freely, as after two passes.
+CPlayToBeat ToBeatOf(const CLastPlay& last) {
+    CPlayToBeat toBeat;
+    if (last.nType < 0) {
+        toBeat.m_nPassCount = 2;
+        return toBeat;
+    }
+    toBeat.m_nLastType = last.nType;
+    toBeat.m_nLastCount = last.nCount;
+    toBeat.m_nLastKey = last.nKey;
+    return toBeat;
+}
+
+// Every play the rules allow `hand` against `last`, in the rules' order: the pass, the rocket, the bombs
+// from the lowest up, then the other types. One list, filled again for every question.
+const CPlayList& LegalPlays(const int* hand, const CLastPlay& last) {
+    static CPlayList list;
+    ListLegalPlays(hand, ToBeatOf(last), 1, list);
+    return list;
+}
+
+// Play i of the list as a candidate, its cards lowest first as the engine names them.
+CCandidate Candidate(const CPlayList& list, int i) {
+    CCandidate c;
+    list.Row(i, c.aCard);
+    c.nCards = list.Size(i);
+    SortAscending(c.aCard);
+    return c;
+}
+
 // The lowest bomb that may follow `last`, else the rocket; false when neither is there.
-bool ChooseBombOrRocket(const CRanks& ranks, const CLastPlay& last, CCandidate& out) {
-    for (int r = 0; r <= kTwoRank; ++r) {
-        CCandidate c;
-        if (ranks.aCount[r] == 4 && Build(ranks, kBomb, r, 1, 4, 0, 0, c) && Beats(c.aCard, last)) {
+bool ChooseBombOrRocket(const int* hand, const CLastPlay& last, CCandidate& out) {
+    const CPlayList& legal = LegalPlays(hand, last);
+    int rocket = -1;
+    for (int i = 0; i < legal.Count(); ++i) {
+        const CCandidate c = Candidate(legal, i);
+        const int type = ClassifyHand(c.aCard);
+        if (type == kBomb) {
             out = c;
             return true;
         }
+        if (type == kRocket)
+            rocket = i;
     }
-    if (ranks.aCount[kJokerRank] == 2) {
-        CCandidate c;
-        Take(ranks, kJokerRank, 2, c);
-        out = c;
-        return true;
-    }
-    return false;
+    if (rocket < 0)
+        return false;
+    out = Candidate(legal, rocket);
+    return true;
 }
 
 // Leading: the lowest rank that is not part of a bomb or the rocket goes out in the largest combination
@@ -205,7 +239,7 @@ void ChooseLead(const int* hand, const CRanks& ranks, const CPlayContext& contex
     if (lowest < 0) {
         // Only bombs and the rocket are left: the lowest of them.
         CCandidate c;
-        if (ChooseBombOrRocket(ranks, CLastPlay{}, c))
+        if (ChooseBombOrRocket(hand, CLastPlay{}, c))
             CopyRow(c.aCard, play);
         else
             CopyRow(hand, play);
@@ -280,7 +314,7 @@ void ChooseFollow(const int* hand, const CRanks& ranks, const CPlayContext& cont
     }
 
     CCandidate strong;
-    if (!ChooseBombOrRocket(ranks, last, strong))
+    if (!ChooseBombOrRocket(hand, last, strong))
         return;
     // The rest of the hand after it, as one row.
     int rest[kRowSlots];
@@ -340,10 +374,12 @@ void ChoosePlay(const int* hand, const CPlayContext& context, int* play) {
     if (hand[0] < 0)
         return;
     // The whole hand in one play ends the deal.
-    if (ClassifyHand(hand) > kPass && Beats(hand, context.last)) {
-        CopyRow(hand, play);
-        return;
-    }
+    const CPlayList& legal = LegalPlays(hand, context.last);
+    for (int i = 0; i < legal.Count(); ++i)
+        if (legal.Size(i) == CountCards(hand)) {
+            CopyRow(hand, play);
+            return;
+        }
     const CRanks ranks = SortByRank(hand);
     if (context.last.nType < 0)
         ChooseLead(hand, ranks, context, play);
