@@ -158,6 +158,14 @@ std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
     return a;
 }
 
+// West holds 0..16, South 17..33, East 34..50, the leftover cards are 51, 52 and 53.
+std::array<int, kPackSize> Identity() {
+    std::array<int, kPackSize> cards;
+    for (int i = 0; i < kPackSize; ++i)
+        cards[i] = i;
+    return cards;
+}
+
 Row Cards(const std::vector<int>& codes) {
     Row row = EmptyRow();
     std::copy(codes.begin(), codes.end(), row.begin());
@@ -165,9 +173,7 @@ Row Cards(const std::vector<int>& codes) {
 }
 
 TEST(Deal, AuctionEndsByAThreeByTheThirdBidOrVoid) {
-    int identity[kPackSize];
-    for (int i = 0; i < kPackSize; ++i)
-        identity[i] = i;
+    const auto identity = Identity();
     struct Case {
         std::vector<int> bids;
         int phase, declarer, highBid;
@@ -177,7 +183,7 @@ TEST(Deal, AuctionEndsByAThreeByTheThirdBidOrVoid) {
     };
     for (const Case& c : cases) {
         CDeal deal;
-        deal.Deal(identity, 0);
+        deal.Deal(identity.data(), 0);
         for (int bid : c.bids)
             EXPECT_GE(deal.Bid(bid), 0);
         EXPECT_EQ(deal.Phase(), c.phase);
@@ -197,11 +203,9 @@ TEST(Deal, AuctionEndsByAThreeByTheThirdBidOrVoid) {
 }
 
 TEST(Deal, RefusedStepsChangeNothing) {
-    int identity[kPackSize];
-    for (int i = 0; i < kPackSize; ++i)
-        identity[i] = i;
+    const auto identity = Identity();
     CDeal deal;
-    deal.Deal(identity, 1);
+    deal.Deal(identity.data(), 1);
     int bids[4];
     EXPECT_EQ(deal.LegalBids(bids), 4);
     const Row single = Codes({20});
@@ -224,11 +228,9 @@ TEST(Deal, RefusedStepsChangeNothing) {
 }
 
 TEST(Deal, TwoPassesGiveAFreeLeadAndAThirdPassIsRefused) {
-    int identity[kPackSize];
-    for (int i = 0; i < kPackSize; ++i)
-        identity[i] = i;
+    const auto identity = Identity();
     CDeal deal;
-    deal.Deal(identity, 0);
+    deal.Deal(identity.data(), 0);
     deal.Bid(3); // West declares and leads
     ASSERT_EQ(deal.Play(Codes({0, 1}).data()), kPlayAccepted);
     EXPECT_EQ(deal.m_nToBeatSeat, 0);
