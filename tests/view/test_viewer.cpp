@@ -468,8 +468,8 @@ TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
     Place();
     EXPECT_EQ(window.Notice(), QStringLiteral("11 games from live.jsonl"));
 
-    // Follow: the newest game at once, played.
-    window.m_pSpeed->setCurrentIndex(window.m_pSpeed->count() - 1);
+    // Follow: the newest game at once, played. Slowly, so the playing timer leaves the steps to the test.
+    window.m_pSpeed->setCurrentIndex(0);
     window.m_pFollow->click();
     ASSERT_TRUE(window.Following());
     EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[10]);
@@ -504,7 +504,7 @@ TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
 }
 
 // The runner writes its record while the window, opened on the name before the file is there, follows it:
-// in the end the window holds every game of the record, and shows the last.
+// in the end the window holds every game of the record, and shows the last once the one playing is over.
 TEST_F(Viewer, FollowsTheRunnerAsItPlays) {
     const QString live = Path("running.jsonl");
     EXPECT_FALSE(window.OpenRecord(live));
@@ -523,8 +523,12 @@ TEST_F(Viewer, FollowsTheRunnerAsItPlays) {
     for (size_t g = 0; g < whole.m_vGames.size(); ++g)
         EXPECT_EQ(window.Record().m_vGames[g].m_nGame, whole.m_vGames[g].m_nGame) << g;
     EXPECT_EQ(window.Record().m_nStopLine, 0);
-    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames.back());
     EXPECT_EQ(window.m_pList->model()->rowCount(), 27);
+    // Games that came while one played wait for its end; then the newest is shown and played.
+    while (window.Playing())
+        window.OnTick();
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames.back());
+    EXPECT_EQ(window.Step(), window.StepCount() - 1);
 }
 
 // Beside the totals, each engine's mean a game with its 95% band after every game, and the running sum of
