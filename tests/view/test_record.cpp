@@ -372,6 +372,28 @@ TEST(Record, ReadsOnAsTheFileGrows) {
     }
 }
 
+// Wherever a read falls in the text (inside a line, between CR and LF, inside the header), reading on from
+// where it left off gives the games, lines and stop that reading the whole text gives.
+TEST(Record, ReadingInTwoPiecesGivesWhatReadingWholeGives) {
+    const std::vector<std::string> lines = SampleMatch();
+    const QByteArray text = QByteArray::fromStdString("{\"match\": {}}\r\n" + lines[0] + "\r\n" + lines[12] +
+                                                      "\n\n" + lines[13] + "\nPLAY WHAT");
+    const CMatchRecord whole = ReadMatchText(text);
+    ASSERT_EQ(whole.m_vGames.size(), 3u);
+    ASSERT_EQ(whole.m_nStopLine, 6);
+    for (qsizetype split = 0; split <= text.size(); ++split) {
+        CMatchRecord record = ReadMatchText(text.left(split));
+        ReadMoreMatchText(record, text.mid(record.m_nBytes));
+        ASSERT_EQ(record.m_vGames.size(), whole.m_vGames.size()) << "split at " << split;
+        for (size_t g = 0; g < whole.m_vGames.size(); ++g) {
+            EXPECT_EQ(record.m_vGames[g].m_nGame, whole.m_vGames[g].m_nGame) << "split at " << split;
+            EXPECT_EQ(record.m_vGames[g].m_nLine, whole.m_vGames[g].m_nLine) << "split at " << split;
+        }
+        EXPECT_EQ(record.m_nStopLine, whole.m_nStopLine) << "split at " << split;
+        EXPECT_EQ(record.m_strStop, whole.m_strStop) << "split at " << split;
+    }
+}
+
 TEST(Record, AFileThatCannotBeReadSaysSo) {
     QTemporaryDir dir;
     const CMatchRecord record = ReadMatchRecord(dir.filePath("missing.jsonl"));
