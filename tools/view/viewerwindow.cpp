@@ -263,8 +263,12 @@ void CViewerWindow::UpdateEngineLists() {
 void CViewerWindow::OnWatch() {
     if (m_record.m_strPath.isEmpty())
         return;
+    // Only a regular file is read: opening a FIFO would wait for a writer. A record that is gone for a
+    // while keeps its games on show until a file is there again.
     const QFileInfo file(m_record.m_strPath);
-    const qint64 size = file.exists() ? file.size() : -1;
+    if (!file.isFile())
+        return;
+    const qint64 size = file.size();
     const QDateTime modified = file.lastModified();
     if (size == m_nWatchSize && modified == m_watchModified)
         return;
