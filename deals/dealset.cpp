@@ -1,11 +1,16 @@
 // Deal sets: the generator, the plain and keyed file formats and the check of a whole pack.
 #include "deals/dealset.h"
+#include "deals/texts.h"
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <istream>
 #include <limits>
+#include <random>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -18,6 +23,19 @@ constexpr std::int64_t kValueMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kValueMax = std::numeric_limits<std::int32_t>::max();
 
 int& EntryAt(int (*deals)[kPackSize], int index) { return deals[index / kPackSize][index % kPackSize]; }
+
+// Longer than any int written in decimal with a sign and a few leading zeros.
+constexpr int kTokenWidth = 24;
+
+// The whole token is one integer in int range, with an optional sign, as the console's reader takes it.
+bool ReadCode(const std::string& token, int& value) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (first != last && *first == '+' && ++first != last && *first == '-')
+        return false;
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last;
+}
 
 } // namespace
 
@@ -72,6 +90,33 @@ bool WriteDealSet(const std::string& path, const int (*deals)[kPackSize]) {
     return !out.fail();
 }
 
+std::string WriteFileReplacing(const std::string& path, const std::function<bool(std::ostream&)>& write) {
+    namespace fs = std::filesystem;
+    fs::path temp(path);
+    std::random_device device;
+    temp += ".part" + std::to_string(device() % 1000000u);
+    bool written = false;
+    {
+        // Binary, so CR LF line ends are written as they are on every platform.
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        written = out.is_open() && write(out);
+        out.close();
+        written = written && !out.fail();
+    }
+    std::error_code error;
+    if (!written) {
+        fs::remove(temp, error);
+        return "cannot write " + temp.string();
+    }
+    fs::rename(temp, path, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return "cannot replace " + path + ": " + error.message();
+    }
+    return {};
+}
+
 bool OpenDealFile(const std::string& path, std::ifstream& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
@@ -101,6 +146,67 @@ bool IsDealValid(const int* deal) {
         seen[code] = true;
     }
     return true;
+}
+
+CDealSetsRead ReadPlainDealSets(std::istream& in, std::vector<DealSetCodes>& sets) {
+    sets.clear();
+    CDealSetsRead read;
+    DealSetCodes set;
+    // Whole tokens, so "12abc" is no code rather than 12; the width keeps a huge token from filling memory
+    // (its pieces are no codes either).
+    std::string token;
+    while (in >> std::setw(kTokenWidth) >> token) {
+        int value = 0;
+        if (!ReadCode(token, value)) {
+            read.m_nFault = kSetsNotACode;
+            read.m_nSet = read.m_nCodes / kSetCodes + 1;
+            return read;
+        }
+        if (read.m_nCodes == kMaxDealSets * kSetCodes) {
+            read.m_nFault = kSetsTooMany;
+            return read;
+        }
+        const int at = read.m_nCodes++ % kSetCodes;
+        set[at] = value;
+        if (at < kSetCodes - 1)
+            continue;
+        for (int d = 0; d < kDealsPerSet; ++d)
+            if (!IsDealValid(&set[d * kPackSize])) {
+                read.m_nFault = kSetsBadDeal;
+                read.m_nSet = static_cast<int>(sets.size()) + 1;
+                read.m_nDeal = d + 1;
+                return read;
+            }
+        sets.push_back(set);
+    }
+    read.m_nSet = static_cast<int>(sets.size());
+    if (read.m_nCodes == 0) {
+        read.m_nFault = kSetsEmpty;
+    } else if (read.m_nCodes % kSetCodes != 0) {
+        read.m_nFault = kSetsCutShort;
+        read.m_nSet = read.m_nCodes / kSetCodes + 1;
+    }
+    return read;
+}
+
+std::string DealSetsFaultText(const CDealSetsRead& read) {
+    const std::string code = std::to_string(read.m_nCodes + 1);
+    const std::string set = std::to_string(read.m_nSet);
+    switch (read.m_nFault) {
+    case kSetsRead:
+        return {};
+    case kSetsEmpty:
+        return "no deal set: the file holds no card code";
+    case kSetsNotACode:
+        return "code " + code + " (set " + set + ") is not a whole number";
+    case kSetsCutShort:
+        return "set " + set + " is cut short: " + std::to_string(read.m_nCodes % kSetCodes) + " of its " +
+               std::to_string(kSetCodes) + " codes";
+    case kSetsTooMany:
+        return "more than " + std::to_string(kMaxDealSets) + " deal sets";
+    default:
+        return std::string(kTextBadDeal) + " (set " + set + ", deal " + std::to_string(read.m_nDeal) + ")";
+    }
 }
 
 CKeyParts SplitKey(std::int32_t key) {

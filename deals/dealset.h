@@ -7,9 +7,12 @@
 
 #include "rules/rules.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 inline constexpr int kDealsPerSet = 9;
 inline constexpr int kSetCodes = kDealsPerSet * kPackSize; // 486 codes in a deal set
@@ -46,6 +49,11 @@ std::string FormatDealSet(const int (*deals)[kPackSize]);
 // Writes FormatDealSet to `path` byte for byte, replacing the file; false when it could not be written.
 bool WriteDealSet(const std::string& path, const int (*deals)[kPackSize]);
 
+// Writes a file through a new file beside it that is renamed over `path` once `write` has written all of
+// it and returned true, so a failure never leaves half a file under the name. An empty string on success,
+// else the reason.
+std::string WriteFileReplacing(const std::string& path, const std::function<bool(std::ostream&)>& write);
+
 // Opens `path` for reading into `file` only when it names a regular file (or a link to one); false
 // otherwise. A folder, a FIFO or a device counts as a file that cannot be opened, so reading a deal set
 // never blocks on one.
@@ -59,6 +67,38 @@ int ReadPlainDeals(std::istream& in, int (*deals)[kPackSize]);
 
 // True when the 54 codes are one whole pack: each of 0..53 exactly once.
 bool IsDealValid(const int* deal);
+
+// A file may hold several deal sets one after another, as the sets seeded S, S+1, ... are generated.
+// At most this many are read: a million sets are more deals than any match plays.
+inline constexpr int kMaxDealSets = 1000000;
+
+// One deal set as its 486 codes in file order: deal d is codes 54 * d .. 54 * d + 53.
+using DealSetCodes = std::array<int, kSetCodes>;
+
+enum DealSetsFault : int {
+    kSetsRead,     // every set read, each deal one whole pack
+    kSetsEmpty,    // no code at all
+    kSetsNotACode, // text that is not an integer in int range
+    kSetsCutShort, // the codes end inside a set
+    kSetsTooMany,  // more than kMaxDealSets sets
+    kSetsBadDeal,  // a deal that is not one whole pack
+};
+
+struct CDealSetsRead {
+    int m_nFault = kSetsRead;
+    int m_nCodes = 0; // integers read before the end or the fault
+    int m_nSet = 0;   // the set (from 1) where the fault lies; the number of sets when all were read
+    int m_nDeal = 0;  // the deal (1..9) that is not a whole pack
+};
+
+// Reads one or more deal sets from a text laid out as cards.dat (integers separated by any white space,
+// lines meaning nothing), nine deals of 54 codes a set, one set after another. Unlike the console's
+// reader of one set, it takes a file only when the whole of it is whole sets: every integer read, their
+// count a multiple of 486, each deal one whole pack. `sets` receives the sets read before any fault.
+CDealSetsRead ReadPlainDealSets(std::istream& in, std::vector<DealSetCodes>& sets);
+// What a read that found a fault says, naming the set, the deal or the code: the console's text for a
+// deal that is not a whole pack, plain words for the rest.
+std::string DealSetsFaultText(const CDealSetsRead& read);
 
 // A key packs a shift (its low five bits, 0..31) and a divisor (key >> 5, sign-extending, so a negative
 // key gives a negative divisor).

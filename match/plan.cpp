@@ -4,6 +4,8 @@
 #include "deals/dealset.h"
 #include "rules/dealrules.h"
 
+#include <utility>
+
 int SeatingCount(SeatingMode mode) { return mode == kSeatingsAll ? 6 : kSeats; }
 
 void SeatingOrder(int seating, int* engineAtSeat) {
@@ -23,8 +25,22 @@ std::vector<std::vector<int>> EngineGroups(int engines) {
     return groups;
 }
 
+std::vector<std::vector<int>> GauntletGroups(int engines, int candidates) {
+    std::vector<std::vector<int>> groups;
+    if (candidates < 1 || engines - candidates < 2)
+        return groups;
+    for (int c = 0; c < candidates; ++c)
+        for (int a = candidates; a < engines; ++a)
+            for (int b = a + 1; b < engines; ++b)
+                groups.push_back({c, a, b});
+    return groups;
+}
+
 CMatchPlan::CMatchPlan(int engines, int sets, SeatingMode mode)
     : m_aGroups(EngineGroups(engines)), m_nSets(sets), m_nSeatings(SeatingCount(mode)) {}
+
+CMatchPlan::CMatchPlan(std::vector<std::vector<int>> groups, int sets, SeatingMode mode)
+    : m_aGroups(std::move(groups)), m_nSets(sets), m_nSeatings(SeatingCount(mode)) {}
 
 long long CMatchPlan::GameCount() const {
     return static_cast<long long>(m_aGroups.size()) * m_nSets * kDealsPerSet * m_nSeatings;

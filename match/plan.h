@@ -28,6 +28,12 @@ void SeatingOrder(int seating, int* engineAtSeat);
 // The triples of engine indices, in lexicographic order: (0,1,2), (0,1,3), ... (n-3,n-2,n-1).
 std::vector<std::vector<int>> EngineGroups(int engines);
 
+// A gauntlet: engines 0..candidates-1 are candidates, the rest the pool they meet. Each group holds
+// exactly one candidate and two engines of the pool, so every game measures a candidate; candidates
+// never meet each other. Candidate by candidate, each with the pool's pairs in lexicographic order:
+// (0,k,k+1), (0,k,k+2), ... (k-1,n-2,n-1). None when there is no candidate or the pool has fewer than two.
+std::vector<std::vector<int>> GauntletGroups(int engines, int candidates);
+
 struct CGameId {
     int m_nGroup;
     int m_nSet;  // from 1
@@ -38,6 +44,8 @@ struct CGameId {
 class CMatchPlan {
 public:
     CMatchPlan(int engines, int sets, SeatingMode mode);
+    // A plan of the given groups (GauntletGroups, for one), in their order.
+    CMatchPlan(std::vector<std::vector<int>> groups, int sets, SeatingMode mode);
 
     long long GameCount() const;
     // Index order: group, then set, then deal, then seating.

@@ -287,6 +287,113 @@ std::vector<BadLine> BadLines() {
 INSTANTIATE_TEST_SUITE_P(Lines, RecordStops, ::testing::ValuesIn(BadLines()),
                          [](const ::testing::TestParamInfo<BadLine>& info) { return info.param.name; });
 
+TEST(Record, SkipsTheHeaderOfARun) {
+    const std::string game = SpringGame(kEngines).Line();
+    const CMatchRecord record = ReadMatchText(QByteArray::fromStdString(
+        "{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"], \"seed\": 1}}\n" + game + "\n" + game +
+        "\n"));
+    EXPECT_EQ(record.m_nStopLine, 0) << record.m_strStop.toStdString();
+    ASSERT_EQ(record.m_vGames.size(), 2u);
+    EXPECT_EQ(record.m_vGames[0].m_nLine, 2);
+    EXPECT_EQ(record.m_vGames[1].m_nLine, 3);
+    // Only the header: a game line that names a match is no header, nor is a line that is no JSON.
+    EXPECT_TRUE(IsHeaderLine(R"({ "match" : {} })"));
+    EXPECT_FALSE(IsHeaderLine(R"({"match": {)"));
+    EXPECT_FALSE(IsHeaderLine(R"({"game": 1, "match": {}})"));
+    EXPECT_FALSE(IsHeaderLine(QByteArray::fromStdString(game)));
+}
+
+// A record read on as a running match writes it: a line still being written is left for the next read
+// (a whole game on it is kept until then), a line that is no game stops reading for good, and a file
+// replaced by another is noticed.
+TEST(Record, ReadsOnAsTheFileGrows) {
+    std::vector<int> faults;
+    const std::vector<std::string> lines = SampleMatch(&faults);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("live.jsonl");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    auto Write = [&](const std::string& text) {
+        ASSERT_EQ(file.write(text.data(), text.size()), qint64(text.size()));
+    };
+    Write(lines[0] + "\n" + lines[1] + "\n");
+    CMatchRecord record = ReadMatchRecord(path);
+    ASSERT_EQ(record.m_vGames.size(), 2u);
+    int kept = -1;
+    EXPECT_EQ(ReadMoreMatchRecord(record, kept), kRecordSame);
+
+    struct Step {
+        std::string write;
+        int growth;
+        int kept;
+        size_t games;
+        int stopLine;
+        const char* stop;
+    };
+    const std::string half = lines[2].substr(0, lines[2].size() / 2);
+    const Step steps[] = {
+        {half, kRecordGrew, 2, 2, 3, "the line is cut off"},
+        {lines[2].substr(half.size()) + "\r\n", kRecordGrew, 2, 3, 0, ""},
+        {lines[3], kRecordGrew, 3, 4, 0, ""},                 // whole, but its line end yet to come
+        {"\n" + lines[4] + "\n\n", kRecordGrew, 3, 5, 0, ""}, // the game read again with the next
+        {"", kRecordSame, 5, 5, 0, ""},
+        {"PLAY WHAT\n", kRecordGrew, 5, 5, 7, "not a game"},
+        {lines[5] + "\n", kRecordGrew, 5, 5, 7, "not a game"}, // no further
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.write.substr(0, 40));
+        Write(step.write);
+        EXPECT_EQ(ReadMoreMatchRecord(record, kept), step.growth);
+        EXPECT_EQ(kept, step.kept);
+        ASSERT_EQ(record.m_vGames.size(), step.games);
+        EXPECT_EQ(record.m_nStopLine, step.stopLine);
+        EXPECT_EQ(record.m_strStop.contains(QString::fromUtf8(step.stop)), true)
+            << record.m_strStop.toStdString();
+    }
+    // The games are the ones a reading of the whole file gives, on the lines it gives.
+    const CMatchRecord whole = ReadMatchRecord(path);
+    ASSERT_EQ(whole.m_vGames.size(), record.m_vGames.size());
+    for (size_t g = 0; g < whole.m_vGames.size(); ++g) {
+        EXPECT_EQ(record.m_vGames[g].m_nLine, whole.m_vGames[g].m_nLine);
+        EXPECT_EQ(record.m_vGames[g].m_nGame, whole.m_vGames[g].m_nGame);
+    }
+    file.close();
+
+    // Another run under the name: shorter, or as long but different in what was read.
+    for (const std::string& other : {lines[6] + "\n", lines[1] + "\n" + lines[0] + "\n"}) {
+        CMatchRecord before = ReadMatchText(QByteArray::fromStdString(lines[0] + "\n" + lines[1] + "\n"));
+        before.m_strPath = path;
+        WriteRecord(path, {});
+        QFile replaced(path);
+        ASSERT_TRUE(replaced.open(QIODevice::WriteOnly));
+        replaced.write(other.data(), other.size());
+        replaced.close();
+        EXPECT_EQ(ReadMoreMatchRecord(before, kept), kRecordReplaced);
+    }
+}
+
+// Wherever a read falls in the text (inside a line, between CR and LF, inside the header), reading on from
+// where it left off gives the games, lines and stop that reading the whole text gives.
+TEST(Record, ReadingInTwoPiecesGivesWhatReadingWholeGives) {
+    const std::vector<std::string> lines = SampleMatch();
+    const QByteArray text = QByteArray::fromStdString("{\"match\": {}}\r\n" + lines[0] + "\r\n" + lines[12] +
+                                                      "\n\n" + lines[13] + "\nPLAY WHAT");
+    const CMatchRecord whole = ReadMatchText(text);
+    ASSERT_EQ(whole.m_vGames.size(), 3u);
+    ASSERT_EQ(whole.m_nStopLine, 6);
+    for (qsizetype split = 0; split <= text.size(); ++split) {
+        CMatchRecord record = ReadMatchText(text.left(split));
+        ReadMoreMatchText(record, text.mid(record.m_nBytes));
+        ASSERT_EQ(record.m_vGames.size(), whole.m_vGames.size()) << "split at " << split;
+        for (size_t g = 0; g < whole.m_vGames.size(); ++g) {
+            EXPECT_EQ(record.m_vGames[g].m_nGame, whole.m_vGames[g].m_nGame) << "split at " << split;
+            EXPECT_EQ(record.m_vGames[g].m_nLine, whole.m_vGames[g].m_nLine) << "split at " << split;
+        }
+        EXPECT_EQ(record.m_nStopLine, whole.m_nStopLine) << "split at " << split;
+        EXPECT_EQ(record.m_strStop, whole.m_strStop) << "split at " << split;
+    }
+}
+
 TEST(Record, AFileThatCannotBeReadSaysSo) {
     QTemporaryDir dir;
     const CMatchRecord record = ReadMatchRecord(dir.filePath("missing.jsonl"));

@@ -21,7 +21,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <numeric>
 
 // Texts in test failures read as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -415,6 +417,194 @@ TEST_F(Viewer, RunningTotalsPerEngine) {
     EXPECT_EQ(window.m_pTabs->currentIndex(), 0);
     ASSERT_NE(window.CurrentGame(), nullptr);
     EXPECT_EQ(window.CurrentGame()->m_nGame, k);
+}
+
+// A record that grows while the window is open, as a running match writes it: new games join the list
+// and the chart, the game and step on the table and the place in the list stay; with Follow on, each new
+// game is shown and played, and games that come while one plays wait until it has been played.
+TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
+    const QString live = Path("live.jsonl");
+    QFile file(live);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    auto Write = [&](const std::string& text) {
+        ASSERT_EQ(file.write(text.data(), text.size()), qint64(text.size()));
+    };
+    auto Lines = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t k = from; k < to; ++k)
+            text += lines[k] + "\n";
+        return text;
+    };
+    Write("{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"]}}\n" + Lines(0, 5));
+    ASSERT_TRUE(window.OpenRecord(live));
+    ASSERT_EQ(window.Record().m_vGames.size(), 5u);
+    EXPECT_EQ(window.Record().m_vGames[0].m_nLine, 2); // after the header
+
+    // Newest first in the list, so new rows come above; the third game three steps in.
+    window.m_pList->sortByColumn(CGameListModel::kColGame, Qt::DescendingOrder);
+    Choose(2);
+    for (int k = 0; k < 3; ++k)
+        Key(Qt::Key_Right);
+    const QImage picture = window.m_pTable->Image();
+    auto Place = [&] {
+        ASSERT_EQ(window.CurrentGame(), &window.Record().m_vGames[2]);
+        EXPECT_EQ(window.Step(), 3);
+        EXPECT_EQ(window.m_pFilter->mapToSource(window.m_pList->currentIndex()).row(), 2);
+        EXPECT_TRUE(window.m_pTable->Image() == picture);
+        EXPECT_FALSE(window.Playing());
+    };
+
+    // Five more games and half a line: the games come, the half line waits.
+    const std::string half = lines[10].substr(0, lines[10].size() / 2);
+    Write(Lines(5, 10) + half);
+    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(10), 30000);
+    Place();
+    EXPECT_EQ(window.m_pList->model()->rowCount(), 10);
+    EXPECT_EQ(window.m_pChart->Totals()[0].size(), 11u);
+    EXPECT_TRUE(window.Notice().endsWith(QStringLiteral("the record stops at line 12: the line is cut off")))
+        << window.Notice().toStdString();
+    Write(lines[10].substr(half.size()) + "\n");
+    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(11), 30000);
+    Place();
+    EXPECT_EQ(window.Notice(), QStringLiteral("11 games from live.jsonl"));
+
+    // Follow: the newest game at once, played. Slowly, so the playing timer leaves the steps to the test.
+    window.m_pSpeed->setCurrentIndex(0);
+    window.m_pFollow->click();
+    ASSERT_TRUE(window.Following());
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[10]);
+    EXPECT_TRUE(window.Playing());
+    auto PlayOut = [&] {
+        while (window.Playing())
+            window.OnTick();
+    };
+    PlayOut();
+    Write(Lines(11, 13));
+    QTRY_COMPARE_WITH_TIMEOUT(window.CurrentGame(), &window.Record().m_vGames[12], 30000);
+    EXPECT_TRUE(window.Playing());
+    EXPECT_EQ(window.m_pFilter->mapToSource(window.m_pList->currentIndex()).row(), 12);
+    // A game that comes while one plays waits for its end.
+    Write(Lines(13, 14));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(14), 30000);
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[12]);
+    while (window.Playing() && window.CurrentGame() == &window.Record().m_vGames[12])
+        window.OnTick();
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[13]);
+    EXPECT_EQ(window.Step(), 0);
+    EXPECT_TRUE(window.Playing());
+    PlayOut();
+
+    // Follow off: the place holds again.
+    window.m_pFollow->click();
+    Choose(4);
+    Write(Lines(14, lines.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), lines.size(), 30000);
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[4]);
+    EXPECT_FALSE(window.Playing());
+}
+
+// The runner writes its record while the window, opened on the name before the file is there, follows it:
+// in the end the window holds every game of the record, and shows the last once the one playing is over.
+TEST_F(Viewer, FollowsTheRunnerAsItPlays) {
+    const QString live = Path("running.jsonl");
+    EXPECT_FALSE(window.OpenRecord(live));
+    window.SetFollow(true);
+    QProcess runner;
+    runner.setWorkingDirectory(dir.path());
+    runner.start(QStringLiteral(MATCH_PATH),
+                 {QStringLiteral("--seed"), QStringLiteral("5"), Sample().arg("a"), Sample().arg("b"),
+                  Sample().arg("c"), QStringLiteral("--quiet"), QStringLiteral("--out"), live});
+    ASSERT_TRUE(runner.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(runner.state() == QProcess::NotRunning, 300000);
+    ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+    const CMatchRecord whole = ReadMatchRecord(live);
+    ASSERT_EQ(whole.m_vGames.size(), 27u);
+    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), whole.m_vGames.size(), 30000);
+    for (size_t g = 0; g < whole.m_vGames.size(); ++g)
+        EXPECT_EQ(window.Record().m_vGames[g].m_nGame, whole.m_vGames[g].m_nGame) << g;
+    EXPECT_EQ(window.Record().m_nStopLine, 0);
+    EXPECT_EQ(window.m_pList->model()->rowCount(), 27);
+    // Games that came while one played wait for its end; then the newest is shown and played.
+    while (window.Playing())
+        window.OnTick();
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames.back());
+    EXPECT_EQ(window.Step(), window.StepCount() - 1);
+}
+
+// Beside the totals, each engine's mean a game with its 95% band after every game, and the running sum of
+// two chosen engines' paired differences: one a deal played in all three seatings, A's summed score
+// minus B's. A click on that chart opens the game that completed the deal.
+TEST_F(Viewer, MeansAndPairedDifferencesAsGamesAccumulate) {
+    const CTotalsChart& chart = *window.m_pChart;
+    const auto& games = window.Record().m_vGames; // written in the match's order
+    ASSERT_EQ(chart.Engines(), QStringList({"alpha", "beta", "gamma"}));
+    for (int e = 0; e < 3; ++e) {
+        const std::string name = chart.Engines()[e].toStdString();
+        const auto& means = chart.Means()[e];
+        ASSERT_EQ(means.size(), games.size() + 1);
+        std::vector<double> scores;
+        for (size_t k = 0; k < games.size(); ++k) {
+            const auto& seats = games[k].m_aEngines;
+            if (std::find(std::begin(seats), std::end(seats), name) != std::end(seats))
+                scores.push_back(EngineScore(games[k], name));
+            const int n = static_cast<int>(scores.size());
+            ASSERT_EQ(means[k + 1].m_nGames, n);
+            double mean = 0, variance = 0;
+            for (double v : scores)
+                mean += v / n;
+            for (double v : scores)
+                variance += (v - mean) * (v - mean) / std::max(1, n - 1);
+            EXPECT_NEAR(means[k + 1].m_dMean, mean, 1e-6) << name << " after " << k + 1;
+            EXPECT_NEAR(means[k + 1].m_dHalf, n < 2 ? 0 : 1.96 * std::sqrt(variance / n), 1e-6);
+        }
+    }
+
+    // The pair: alpha and beta by default, then beta and gamma.
+    window.m_pTabs->setCurrentIndex(1);
+    window.m_pChartView->setCurrentIndex(CTotalsChart::kViewPairs);
+    EXPECT_EQ(chart.ViewShown(), CTotalsChart::kViewPairs);
+    EXPECT_TRUE(window.m_pPairA->isEnabled());
+    EXPECT_EQ(chart.PairA(), QStringLiteral("alpha"));
+    EXPECT_EQ(chart.PairB(), QStringLiteral("beta"));
+    window.m_pPairA->setCurrentText(QStringLiteral("beta"));
+    window.m_pPairB->setCurrentText(QStringLiteral("gamma"));
+    // Deals 1 to 4 of set 1 in every seating, and deal 1 of set 3 with its three fault games; the
+    // crash game after them repeats a seating, the spring and the void deal have one seating each.
+    std::vector<double> expected;
+    std::vector<int> completing;
+    for (int d = 0; d < 4; ++d) {
+        double difference = 0;
+        for (int k = 3 * d; k < 3 * d + 3; ++k)
+            difference += EngineScore(games[k], "beta") - EngineScore(games[k], "gamma");
+        expected.push_back(difference);
+        completing.push_back(3 * d + 2);
+    }
+    double faultDeal = 0;
+    for (int k : {faults[0], faults[1], faults[2]})
+        faultDeal += EngineScore(games[k], "beta") - EngineScore(games[k], "gamma");
+    expected.push_back(faultDeal);
+    completing.push_back(faults[2]);
+    EXPECT_EQ(chart.PairDifferences(), expected);
+    EXPECT_EQ(chart.PairGames(), completing);
+    ASSERT_EQ(chart.PairSums().size(), expected.size() + 1);
+    EXPECT_DOUBLE_EQ(chart.PairSums().back(), std::accumulate(expected.begin(), expected.end(), 0.0));
+
+    const QRect plot = window.m_pChart->rect().adjusted(80, 40, -200, -50);
+    const int deal = 1; // the second deal, completed by game 5
+    const int x = plot.left() + plot.width() * (2 * deal + 1) / (2 * static_cast<int>(expected.size()));
+    QTest::mouseClick(window.m_pChart, Qt::LeftButton, {}, QPoint(x, plot.center().y()));
+    EXPECT_EQ(window.m_pTabs->currentIndex(), 0);
+    EXPECT_EQ(window.CurrentGame(), &games[5]);
+
+    // Each view draws; the means view as a picture beside the viewer's (KARVELON_MEANS_PICTURE).
+    window.m_pTabs->setCurrentIndex(1);
+    for (int view : {CTotalsChart::kViewTotals, CTotalsChart::kViewPairs, CTotalsChart::kViewMeans}) {
+        window.m_pChartView->setCurrentIndex(view);
+        EXPECT_FALSE(window.m_pChart->grab().toImage().isNull());
+    }
+    const QByteArray named = qgetenv("KARVELON_MEANS_PICTURE");
+    EXPECT_TRUE(
+        window.grab().toImage().save(named.isEmpty() ? Path("means.png") : QString::fromLocal8Bit(named)));
 }
 
 // The viewer on a game the runner played, as a picture. KARVELON_VIEWER_PICTURE names where it goes

@@ -25,18 +25,34 @@ QString FaultCell(const CGameRecord& game) {
 void CGameListModel::SetGames(const std::vector<CGameRecord>* games) {
     beginResetModel();
     m_pGames = games;
+    m_nRows = games == nullptr ? 0 : static_cast<int>(games->size());
     endResetModel();
 }
 
+void CGameListModel::Refresh(int kept) {
+    if (m_pGames == nullptr)
+        return;
+    if (kept < m_nRows) {
+        beginRemoveRows(QModelIndex(), kept, m_nRows - 1);
+        m_nRows = kept;
+        endRemoveRows();
+    }
+    const int games = static_cast<int>(m_pGames->size());
+    if (games > m_nRows) {
+        beginInsertRows(QModelIndex(), m_nRows, games - 1);
+        m_nRows = games;
+        endInsertRows();
+    }
+}
+
 const CGameRecord* CGameListModel::Game(int row) const {
-    if (m_pGames == nullptr || row < 0 || row >= static_cast<int>(m_pGames->size()))
+    // The vector may already have changed while the views still learn of it.
+    if (m_pGames == nullptr || row < 0 || row >= m_nRows || row >= static_cast<int>(m_pGames->size()))
         return nullptr;
     return &(*m_pGames)[row];
 }
 
-int CGameListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || m_pGames == nullptr ? 0 : static_cast<int>(m_pGames->size());
-}
+int CGameListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_nRows; }
 
 int CGameListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 

@@ -31,6 +31,9 @@ public:
     explicit CGameListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     void SetGames(const std::vector<CGameRecord>* games);
+    // The games have changed at the end: the first `kept` rows are the same games, the rest are new. Rows
+    // are removed and added, so the views keep their place.
+    void Refresh(int kept);
     const CGameRecord* Game(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,6 +43,7 @@ public:
 
 private:
     const std::vector<CGameRecord>* m_pGames = nullptr;
+    int m_nRows = 0; // the rows the views know of
 };
 
 class CGameFilter : public QSortFilterProxyModel {

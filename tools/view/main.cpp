@@ -14,12 +14,16 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("RECORD"),
                                  QStringLiteral("The match record to open (JSON Lines, one game a line)."),
                                  QStringLiteral("[RECORD]"));
+    const QCommandLineOption follow(
+        QStringLiteral("follow"), QStringLiteral("Show and play each new game as a running match adds it."));
+    parser.addOption(follow);
     parser.process(app);
 
     CViewerWindow window;
     // As large as the whole table beside the game list, but no larger than the screen.
     window.resize(QSize(1520, 860).boundedTo(window.screen()->availableGeometry().size()));
     window.show();
+    window.SetFollow(parser.isSet(follow));
     if (!parser.positionalArguments().isEmpty())
         window.OpenRecord(parser.positionalArguments().constFirst());
     return app.exec();

@@ -1,6 +1,7 @@
 // A match record as the viewer opens it: the games of a record file read line by line with the record's
 // one reader (match/record.h), as far as the file is whole, stopping at the first line that is cut off or
-// is not a game the runner could have written, saying where and why.
+// is not a game the runner could have written, saying where and why. A record that grows (a match still
+// running) is read on from where reading left off.
 #pragma once
 
 #include "match/record.h"
@@ -18,16 +19,42 @@ struct CMatchRecord {
     // end.
     int m_nStopLine = 0;
     QString m_strStop;
+
+    // How far the file has been taken, to read on when it grows: the bytes and lines up to the last line
+    // end read. A last line without its line end is still being written: it stays to be read again, and a
+    // game on it is kept only until then (m_bTailGame). A whole line that is no game stops reading for
+    // good (m_bStuck); a cut-off last line does not.
+    qint64 m_nBytes = 0;
+    int m_nLines = 0;
+    bool m_bTailGame = false;
+    bool m_bStuck = false;
+    // The first and the last bytes taken, to notice a file replaced by another.
+    QByteArray m_headCheck;
+    QByteArray m_tailCheck;
 };
 
 // Reads one line of a record (without its line end) into `game`; false with the reason when it is not a
 // game of a match record, or its game does not replay under the rules as written.
 bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why);
+// The header a runner may write as a record's first line, {"match": {...}}: no game, so readers skip it.
+bool IsHeaderLine(const QByteArray& line);
 
 // Reads a whole record from its text, as far as it is whole.
 CMatchRecord ReadMatchText(const QByteArray& text);
+// Reads on: `more` is the text from m_nBytes on. Returns how many of the games read before are kept,
+// which is all of them unless a game on a last line without its line end was taken back.
+int ReadMoreMatchText(CMatchRecord& record, const QByteArray& more);
 // Reads a record file; a file that cannot be read gives no games and says so.
 CMatchRecord ReadMatchRecord(const QString& path);
+
+enum RecordGrowth : int {
+    kRecordSame,     // nothing new
+    kRecordGrew,     // read on: games may have been added, or the last one taken back
+    kRecordReplaced, // the file is shorter or differs in what was read: it must be read afresh
+};
+// Reads on from the record's file as far as it has grown. `kept` receives how many of the games read
+// before are kept (see ReadMoreMatchText).
+int ReadMoreMatchRecord(CMatchRecord& record, int& kept);
 
 // The score an engine took in a game: the sum over the seats it held.
 int EngineScore(const CGameRecord& game, const std::string& engine);

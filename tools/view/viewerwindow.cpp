@@ -35,6 +35,8 @@ const Speed kSpeeds[] = {{"1 step in 2 s", 2000},
                          {"4 steps a second", 250},
                          {"8 steps a second", 125}};
 constexpr int kDefaultSpeed = 2;
+// How often the record's file is looked at for new games: a stat, and a read only when it changed.
+constexpr int kWatchMs = 500;
 
 } // namespace
 
@@ -50,8 +52,7 @@ CViewerWindow::CViewerWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_pTabs = new QTabWidget;
     m_pTabs->addTab(MakeTablePage(), QStringLiteral("Table"));
-    m_pChart = new CTotalsChart;
-    m_pTabs->addTab(m_pChart, QStringLiteral("Running totals"));
+    m_pTabs->addTab(MakeChartPage(), QStringLiteral("Running totals"));
     m_pChart->m_onGameChosen = [this](int game) {
         ShowGame(game);
         m_pTabs->setCurrentIndex(0);
@@ -79,6 +80,8 @@ CViewerWindow::CViewerWindow(QWidget* parent) : QMainWindow(parent) {
     }
     connect(&m_timerPlay, &QTimer::timeout, this, &CViewerWindow::OnTick);
     m_timerPlay.setInterval(kSpeeds[kDefaultSpeed].msPerStep);
+    connect(&m_timerWatch, &QTimer::timeout, this, &CViewerWindow::OnWatch);
+    m_timerWatch.start(kWatchMs);
     UpdateControls();
 }
 
@@ -92,9 +95,12 @@ QWidget* CViewerWindow::MakeListPane() {
     m_pEngine = new QComboBox;
     m_pEngine->addItem(QStringLiteral("All engines"));
     m_pFaultsOnly = new QCheckBox(QStringLiteral("Faults only"));
+    m_pFollow = new QCheckBox(QStringLiteral("Follow"));
+    m_pFollow->setToolTip(QStringLiteral("Show and play each new game as a running match adds it"));
     filters->addWidget(new QLabel(QStringLiteral("Engine:")));
     filters->addWidget(m_pEngine, 1);
     filters->addWidget(m_pFaultsOnly);
+    filters->addWidget(m_pFollow);
     layout->addLayout(filters);
 
     m_pModel = new CGameListModel(this);
@@ -111,15 +117,56 @@ QWidget* CViewerWindow::MakeListPane() {
     m_pList->setMinimumWidth(420);
     layout->addWidget(m_pList, 1);
 
+    // The same game again (its row moved as games were added) keeps its step.
     connect(m_pList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
+                if (current.isValid() && m_pFilter->mapToSource(current).row() != m_nGame)
                     ShowGame(m_pFilter->mapToSource(current).row());
             });
     connect(m_pEngine, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_pFilter->SetEngine(index <= 0 ? QString() : m_pEngine->itemText(index)); });
     connect(m_pFaultsOnly, &QCheckBox::toggled, this, [this](bool on) { m_pFilter->SetFaultsOnly(on); });
+    connect(m_pFollow, &QCheckBox::toggled, this, [this](bool on) {
+        m_bFollowPending = false;
+        if (on)
+            FollowNewest();
+    });
     return pane;
+}
+
+QWidget* CViewerWindow::MakeChartPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 4, 0, 0);
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(4, 0, 4, 0);
+    m_pChartView = new QComboBox;
+    m_pChartView->addItems({QStringLiteral("Running totals"), QStringLiteral("Mean a game with its 95% band"),
+                            QStringLiteral("Paired difference on the same cards")});
+    m_pPairA = new QComboBox;
+    m_pPairB = new QComboBox;
+    controls->addWidget(new QLabel(QStringLiteral("Show:")));
+    controls->addWidget(m_pChartView);
+    controls->addSpacing(16);
+    controls->addWidget(m_pPairA);
+    controls->addWidget(new QLabel(QStringLiteral("minus")));
+    controls->addWidget(m_pPairB);
+    controls->addStretch(1);
+    layout->addLayout(controls);
+    m_pChart = new CTotalsChart;
+    layout->addWidget(m_pChart, 1);
+
+    auto pairChanged = [this] { m_pChart->SetPair(m_pPairA->currentText(), m_pPairB->currentText()); };
+    connect(m_pPairA, &QComboBox::currentIndexChanged, this, pairChanged);
+    connect(m_pPairB, &QComboBox::currentIndexChanged, this, pairChanged);
+    connect(m_pChartView, &QComboBox::currentIndexChanged, this, [this](int view) {
+        m_pChart->SetView(view);
+        m_pPairA->setEnabled(view == CTotalsChart::kViewPairs);
+        m_pPairB->setEnabled(view == CTotalsChart::kViewPairs);
+    });
+    m_pPairA->setEnabled(false);
+    m_pPairB->setEnabled(false);
+    return page;
 }
 
 QWidget* CViewerWindow::MakeTablePage() {
@@ -172,27 +219,120 @@ QWidget* CViewerWindow::MakeTablePage() {
 
 bool CViewerWindow::OpenRecord(const QString& path) {
     m_timerPlay.stop();
+    m_bFollowPending = false;
     m_pModel->SetGames(nullptr);
     m_record = ReadMatchRecord(path);
+    m_nWatchSize = -2;
     m_nGame = -1;
     m_vSteps.clear();
     m_nStep = 0;
     m_pModel->SetGames(&m_record.m_vGames);
     m_pChart->SetGames(&m_record.m_vGames);
-    m_pEngine->blockSignals(true);
-    m_pEngine->clear();
+    for (QComboBox* box : {m_pEngine, m_pPairA, m_pPairB}) {
+        box->blockSignals(true);
+        box->clear();
+        box->blockSignals(false);
+    }
     m_pEngine->addItem(QStringLiteral("All engines"));
-    m_pEngine->addItems(m_pChart->Engines());
-    m_pEngine->blockSignals(false);
+    // The first two engines to sit at the table are compared until others are chosen: in a gauntlet the
+    // first is the candidate.
+    UpdateEngineLists();
     m_pFilter->SetEngine(QString());
     setWindowTitle(QStringLiteral("%1 — karvelon-view").arg(QDir::toNativeSeparators(path)));
     m_pNotice->setText(Notice());
     m_pNotice->setStyleSheet(m_record.m_strStop.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
     m_pTable->ShowStep(nullptr, nullptr, 0);
-    if (m_pFilter->rowCount() > 0)
+    if (m_pFollow->isChecked())
+        FollowNewest();
+    else if (m_pFilter->rowCount() > 0)
         m_pList->setCurrentIndex(m_pFilter->index(0, 0));
     UpdateControls();
     return m_record.m_bOpened;
+}
+
+void CViewerWindow::UpdateEngineLists() {
+    for (const QString& engine : m_pChart->Engines())
+        for (QComboBox* box : {m_pEngine, m_pPairA, m_pPairB})
+            if (box->findText(engine) < 0)
+                box->addItem(engine);
+    // An engine compared with itself says nothing: the second engine, once there is one.
+    if (m_pPairB->currentIndex() == m_pPairA->currentIndex() && m_pPairB->count() > 1)
+        m_pPairB->setCurrentIndex(m_pPairA->currentIndex() == 1 ? 0 : 1);
+}
+
+void CViewerWindow::OnWatch() {
+    if (m_record.m_strPath.isEmpty())
+        return;
+    // Only a regular file is read: opening a FIFO would wait for a writer. A record that is gone for a
+    // while keeps its games on show until a file is there again.
+    const QFileInfo file(m_record.m_strPath);
+    if (!file.isFile())
+        return;
+    const qint64 size = file.size();
+    const QDateTime modified = file.lastModified();
+    if (size == m_nWatchSize && modified == m_watchModified)
+        return;
+    m_nWatchSize = size;
+    m_watchModified = modified;
+    const int before = static_cast<int>(m_record.m_vGames.size());
+    int kept = before;
+    const int growth = ReadMoreMatchRecord(m_record, kept);
+    if (growth == kRecordReplaced) {
+        // Another file under the name (a new run, or one that appeared): read it afresh.
+        const QString path = m_record.m_strPath;
+        OpenRecord(path);
+        m_nWatchSize = size;
+        m_watchModified = modified;
+    } else if (growth == kRecordGrew) {
+        OnGamesChanged(kept, before);
+    }
+}
+
+void CViewerWindow::OnGamesChanged(int kept, int before) {
+    const int games = static_cast<int>(m_record.m_vGames.size());
+    // The game shown stood on a last line that was taken back and not read again.
+    if (m_nGame >= games) {
+        m_timerPlay.stop();
+        m_nGame = -1;
+        m_vSteps.clear();
+        m_nStep = 0;
+    }
+    const QModelIndex top = m_pList->indexAt(QPoint(0, 0));
+    const int topGame = top.isValid() ? m_pFilter->mapToSource(top).row() : -1;
+    m_pModel->Refresh(kept);
+    m_pChart->SetGames(&m_record.m_vGames);
+    UpdateEngineLists();
+    m_pNotice->setText(Notice());
+    m_pNotice->setStyleSheet(m_record.m_strStop.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+    // The games moved in memory as they grew: the table is shown the same step of the same game again.
+    m_pTable->ShowStep(CurrentGame(), m_vSteps.empty() ? nullptr : &m_vSteps, m_nStep);
+    if (m_pFollow->isChecked() && games > before) {
+        if (Playing())
+            m_bFollowPending = true;
+        else
+            FollowNewest();
+    } else if (topGame >= 0 && topGame < kept) {
+        // Rows added above the first one in sight (the list sorted newest first) do not push it away.
+        const QModelIndex row = m_pFilter->mapFromSource(m_pModel->index(topGame, 0));
+        if (row.isValid())
+            m_pList->scrollTo(row, QAbstractItemView::PositionAtTop);
+    }
+    UpdateControls();
+}
+
+void CViewerWindow::SetFollow(bool follow) { m_pFollow->setChecked(follow); }
+
+bool CViewerWindow::Following() const { return m_pFollow->isChecked(); }
+
+void CViewerWindow::FollowNewest() {
+    m_bFollowPending = false;
+    if (m_record.m_vGames.empty())
+        return;
+    ShowGame(static_cast<int>(m_record.m_vGames.size()) - 1);
+    if (StepCount() > 1) {
+        m_timerPlay.start();
+        UpdateControls();
+    }
 }
 
 QString CViewerWindow::Notice() const {
@@ -257,6 +397,9 @@ void CViewerWindow::OnTick() {
     if (m_nStep >= StepCount() - 1) {
         m_timerPlay.stop();
         UpdateControls();
+        // Games that came while this one played: on to the newest.
+        if (m_bFollowPending && m_pFollow->isChecked())
+            FollowNewest();
     }
 }
 
