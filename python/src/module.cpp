@@ -28,8 +28,6 @@ const char* const kPhaseNames[] = {"auction", "play", "over", "void"};
 
 // ---- Cards in and out ----------------------------------------------------------------------------------
 
-std::string SeatText(int seat) { return std::to_string(seat) + " (" + SeatName(seat) + ")"; }
-
 void CheckSeat(int seat) {
     if (seat < 0 || seat >= kSeats)
         throw py::value_error("a seat is 0 (West), 1 (South) or 2 (East), not " + std::to_string(seat));
@@ -146,7 +144,8 @@ void CheckTurn(const CDeal& deal, std::optional<int> seat, PyObject* type) {
         return;
     CheckSeat(*seat);
     if (*seat != deal.Turn() && !deal.IsOver())
-        RaiseStep(type, "it is " + SeatText(deal.Turn()) + "'s turn, not " + SeatText(*seat) + "'s", kStepRefused);
+        RaiseStep(type, std::string("it is ") + SeatName(deal.Turn()) + "'s turn, not " + SeatName(*seat) + "'s",
+                  kStepRefused);
 }
 
 void RaiseRefusedPlay(const CDeal& deal, int code, const int* row) {
