@@ -112,12 +112,12 @@ class _Conversation:
     def _answer_bid(self) -> str:
         view = self.view
         view._take_turn()
-        bid = self._bid(view)
+        bid = self._bid(view.copy())
         if isinstance(bid, bool) or not isinstance(bid, int) or not 0 <= bid <= 3:
             _warn(f"the bid {bid!r} is not 0..3; bidding 0")
             bid = 0
         try:
-            view._bid(bid)
+            view.bid(bid)
         except IllegalBid as error:
             _warn(f"the seat's view did not expect a bid: {error}")
         return f"BID {_LETTERS[self._seat]}{bid}\n"
@@ -125,7 +125,7 @@ class _Conversation:
     def _answer_play(self) -> str:
         view = self.view
         view._take_turn()
-        cards = self._play(view)
+        cards = self._play(view.copy())
         try:
             cards = [int(code) for code in cards]
             code = view.check(cards)
@@ -138,7 +138,7 @@ class _Conversation:
             _warn(f"the play {cards!r} would be refused ({why}); playing {_cards_text(fallback)} instead")
             cards = fallback
         try:
-            view._play(cards)
+            view.play(cards)
         except IllegalPlay as error:
             _warn(f"the seat's view did not expect a play: {error}")
         body = ",".join(str(code) for code in cards) if cards else "-1"
@@ -172,7 +172,8 @@ def run(
     """Plays one seat of the protocol until "Exit" or the end of the input.
 
     bid(view) -> 0..3 is asked at each "BID WHAT", play(view) -> list of card codes ([] passes) at each
-    "PLAY WHAT"; view is the seat's SeatView, its turn to act. game_over(view), when given, is called
+    "PLAY WHAT"; view is a copy of the seat's SeatView, its turn to act, which the function may step to
+    look ahead. game_over(view), when given, is called
     when a deal has been played out, with the scores in view.scores().
 
     input and output default to standard input and standard output; while run() is on, whatever else

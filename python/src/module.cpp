@@ -299,6 +299,25 @@ template <class T, class Class> void DefineDealQuestions(Class& cls) {
              "The cards `seat` has played so far, in code order.");
 }
 
+// ---- A seat's view -------------------------------------------------------------------------------------------
+
+// What is hidden from a seat is asked of its view.
+void CheckViewedSeat(const CSeatView& view, int seat) {
+    CheckSeat(seat);
+    if (seat != view.m_nSeat)
+        throw py::value_error(std::string(SeatName(seat)) + "'s cards are hidden from " + SeatName(view.m_nSeat));
+}
+
+// A view steps only its own seat: the others' cards are not in it.
+void CheckOwnTurn(const CSeatView& view, PyObject* type) {
+    const CDeal& deal = view.m_deal;
+    if (!deal.IsOver() && deal.Phase() != kPhaseVoid && deal.Turn() != view.m_nSeat)
+        RaiseStep(type,
+                  std::string("it is ") + SeatName(deal.Turn()) + "'s turn, and a view steps only its own seat, " +
+                      SeatName(view.m_nSeat),
+                  kStepRefused);
+}
+
 // ---- A deal -------------------------------------------------------------------------------------------------
 
 std::uint32_t FreshSeed() {
@@ -562,7 +581,8 @@ play at the table, the leftover cards once handed over, and how many cards each 
 
 The engine kit keeps one for its seat from the protocol's lines and hands it to the bid and play
 functions; Deal.view(seat) makes the same from a deal. It reads like a Deal, but only the own hand is
-shown. The underscored methods are the kit's: they tell the view what the table said.)");
+shown, and it steps only its own seat (on a copy, to look ahead). The underscored methods are the
+kit's: they tell the view what the table said.)");
     view.def(py::init<>());
     DefineDealQuestions<CSeatView>(view);
     view.def_property_readonly(
@@ -579,12 +599,9 @@ shown. The underscored methods are the kit's: they tell the view what the table 
         .def(
             "hand",
             [](const CSeatView& v, std::optional<int> seat) {
-                const int s = seat ? *seat : v.m_nSeat;
-                CheckSeat(s);
-                if (s != v.m_nSeat)
-                    throw py::value_error(std::string(SeatName(s)) + "'s cards are hidden from " +
-                                          SeatName(v.m_nSeat));
-                return RowList(v.m_deal.m_aHand[s]);
+                if (seat)
+                    CheckViewedSeat(v, *seat);
+                return RowList(v.m_deal.m_aHand[v.m_nSeat]);
             },
             py::arg("seat") = py::none(), "The seat's own cards, highest code first; another seat's raise ValueError.")
         .def(
@@ -596,12 +613,16 @@ shown. The underscored methods are the kit's: they tell the view what the table 
             py::arg("seat"), "How many cards `seat` holds.")
         .def(
             "observation",
-            [](const CSeatView& v) {
+            [](const CSeatView& v, std::optional<int> seat) {
+                if (seat)
+                    CheckViewedSeat(v, *seat);
                 int values[kObservationSize];
                 ObserveView(v, values);
                 return ObservationList(values);
             },
-            "What the seat sees, as OBSERVATION_SIZE ints laid out as OBSERVATION_LAYOUT says.")
+            py::arg("seat") = py::none(),
+            "What the seat sees, as OBSERVATION_SIZE ints laid out as OBSERVATION_LAYOUT says; the same as "
+            "Deal.observation of its seat. `seat`, when given, must be the view's own.")
         .def("copy", [](const CSeatView& v) { return CSeatView(v); }, "An independent copy.")
         .def("__copy__", [](const CSeatView& v) { return CSeatView(v); })
         .def("__deepcopy__", [](const CSeatView& v, py::dict) { return CSeatView(v); }, py::arg("memo"))
@@ -645,22 +666,28 @@ shown. The underscored methods are the kit's: they tell the view what the table 
             py::arg("seat"), py::arg("cards"))
         .def("_take_turn", &CSeatView::TakeTurn)
         .def(
-            "_bid",
+            "bid",
             [](CSeatView& v, int bid) {
+                CheckOwnTurn(v, g_pIllegalBid);
                 if (v.OwnBid(bid) == kStepRefused)
                     RaiseRefusedBid(v.m_deal, bid);
             },
-            py::arg("bid"))
+            py::arg("bid"),
+            "The seat bids 0..3 when it is its turn, as Deal.bid; on a copy, to look ahead. Raises "
+            "IllegalBid, changing nothing, when refused.")
         .def(
-            "_play",
+            "play",
             [](CSeatView& v, py::handle cards) {
+                CheckOwnTurn(v, g_pIllegalPlay);
                 int row[kRowSlots];
                 ReadPlay(cards, row);
                 const int code = v.OwnPlay(row);
                 if (code != kPlayAccepted)
                     RaiseRefusedPlay(v.m_deal, code, row);
             },
-            py::arg("cards"))
+            py::arg("cards"),
+            "The seat plays `cards` ([] passes) when it is its turn, as Deal.play; on a copy, to look "
+            "ahead. Raises IllegalPlay, changing nothing, when refused.")
         .def("__repr__", [](const CSeatView& v) {
             return std::string("<karvelon.SeatView of ") + SeatName(v.m_nSeat) + ", " +
                    kPhaseNames[v.m_deal.Phase()] + ", " + std::to_string(v.m_vSteps.size()) + " steps>";

@@ -143,3 +143,23 @@ def test_a_seat_sees_its_own_hand_and_the_table():
                 assert view.legal_bids() == deal.legal_bids()
                 assert view.legal_plays() == deal.legal_plays()
     assert deal.view(0).scores() == deal.scores()
+
+
+def test_a_view_steps_only_its_own_seat_to_look_ahead():
+    deal = karvelon.Deal(seed=13)
+    deal.bid(3)
+    waiting = deal.view(1).copy()
+    with pytest.raises(karvelon.IllegalPlay, match="own seat") as raised:
+        waiting.play([])
+    assert raised.value.code == -1
+    with pytest.raises(karvelon.IllegalBid, match="no bid now"):
+        waiting.bid(0)
+    leading = deal.view(0)
+    ahead = leading.copy()
+    lead = ahead.legal_plays()[0]
+    ahead.play(lead)
+    deal.play(lead)
+    assert ahead.observation(0) == deal.observation(0)
+    assert leading.history == [("bid", 0, 3)]
+    with pytest.raises(ValueError, match="hidden"):
+        ahead.observation(1)

@@ -166,3 +166,19 @@ def test_the_kits_view_is_the_deals_view_of_its_seat():
             assert ended[-1] == table["deal"].scores()
     assert table["asked"] > 200
     assert conversation.answer("Exit") is None
+
+
+def test_the_trained_value_plays_a_match_as_an_engine(tmp_path, match_program, sample_engine):
+    """The README's way from training to a table: train_value.py learns and saves, value_engine.py plays
+    what it learned at the runner's table without a fault."""
+    for name in ("train_value.py", "value_engine.py"):
+        (tmp_path / name).write_text((EXAMPLES / name).read_text())
+        (tmp_path / name).chmod(0o755)
+    subprocess.run([sys.executable, str(tmp_path / "train_value.py"), "20"], env=engine_environment(),
+                   check=True, timeout=300)
+    weights = (tmp_path / "weights.json").read_text()
+    assert weights.startswith("[") and weights != "[" + ", ".join(["0.0"] * karvelon.OBSERVATION_SIZE) + "]"
+    record = run_match(match_program, tmp_path, {"value": str(tmp_path / "value_engine.py"),
+                                                 "sample": sample_engine, "other": sample_engine}, seed=9)
+    games = karvelon.read_record(record)
+    assert len(games) == 27 and all(g.fault is None for g in games)
