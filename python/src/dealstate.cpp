@@ -36,7 +36,7 @@ void CPlayedCards::Note(int seat, const int* row) {
             m_aPlayed[seat][row[i]] = true;
 }
 
-// ---- A deal in progress ------------------------------------------------------------------------------
+// ---- A deal in progress -------------------------------------------------------------------------------
 
 void CDealInPlay::Start(const int* cards, int firstBidder) {
     std::copy(cards, cards + kPackSize, m_aDealt);
@@ -68,7 +68,7 @@ void CDealInPlay::NoteStep(int seat, int bid, const int* row) {
         m_played.Note(seat, row);
 }
 
-// ---- A seat's view -----------------------------------------------------------------------------------
+// ---- A seat's view ------------------------------------------------------------------------------------
 
 void CSeatView::Start(int seat, const int* hand, int firstBidder) {
     int cards[kPackSize];
@@ -189,14 +189,14 @@ void ViewOfSeat(const CDealInPlay& deal, int seat, CSeatView& view) {
     }
 }
 
-// ---- The observation -----------------------------------------------------------------------------------
+// ---- The observation ----------------------------------------------------------------------------------
 
 const CObservationPart kObservationParts[] = {
     {"hand", kObsHand, kPackSize},
-    {"played", kObsPlayed, kSeats * kPackSize},
+    {"played", kObsPlayed, kSeats* kPackSize},
     {"to_beat", kObsToBeat, kPackSize},
     {"leftover", kObsLeftover, kPackSize},
-    {"bids", kObsBids, kSeats * (kTopBid + 2)},
+    {"bids", kObsBids, kSeats*(kTopBid + 2)},
     {"declarer", kObsDeclarer, kSeats},
     {"to_beat_seat", kObsToBeatSeat, kSeats},
     {"to_act", kObsToAct, kSeats},
@@ -213,8 +213,8 @@ const CObservationPart kObservationParts[] = {
 };
 const int kObservationPartCount = static_cast<int>(sizeof kObservationParts / sizeof kObservationParts[0]);
 
-void ObserveSeat(const CDeal& deal, int seat, const CPlayedCards& played, const int* cardsLeft, int firstBidder,
-                 int* out) {
+void ObserveSeat(const CDeal& deal, int seat, const CPlayedCards& played, const int* cardsLeft,
+                 int firstBidder, int* out) {
     std::fill(out, out + kObservationSize, 0);
     auto relative = [seat](int s) { return (s - seat + kSeats) % kSeats; };
     auto mark = [out](int start, const int* row, int slots) {

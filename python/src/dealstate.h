@@ -95,11 +95,11 @@ struct CObservationPart {
 // The first slot of each part. Seats are counted from the observing seat (0 itself, 1 the seat after it,
 // 2 the seat after that), except in kObsSeat, which names the observer's own seat.
 enum ObservationStart : int {
-    kObsHand = 0,                                    // the cards it holds, one slot a code
-    kObsPlayed = kObsHand + kPackSize,               // the cards each seat has played
-    kObsToBeat = kObsPlayed + kSeats * kPackSize,    // the cards of the play to beat
-    kObsLeftover = kObsToBeat + kPackSize,           // the leftover cards, once handed over
-    kObsBids = kObsLeftover + kPackSize,             // each seat's bid: none, 0, 1, 2, 3
+    kObsHand = 0,                                     // the cards it holds, one slot a code
+    kObsPlayed = kObsHand + kPackSize,                // the cards each seat has played
+    kObsToBeat = kObsPlayed + kSeats * kPackSize,     // the cards of the play to beat
+    kObsLeftover = kObsToBeat + kPackSize,            // the leftover cards, once handed over
+    kObsBids = kObsLeftover + kPackSize,              // each seat's bid: none, 0, 1, 2, 3
     kObsDeclarer = kObsBids + kSeats * (kTopBid + 2), // once the auction is won
     kObsToBeatSeat = kObsDeclarer + kSeats,
     kObsToAct = kObsToBeatSeat + kSeats,
@@ -123,8 +123,8 @@ extern const int kObservationPartCount;
 // public counters. `deal` needs only the seat's own hand; the others are read from `played` and
 // `cardsLeft`. `firstBidder` is -1 when not known yet. Writes kObservationSize ints into `out`: ones and
 // zeros for cards and seats, counts for the counters.
-void ObserveSeat(const CDeal& deal, int seat, const CPlayedCards& played, const int* cardsLeft, int firstBidder,
-                 int* out);
+void ObserveSeat(const CDeal& deal, int seat, const CPlayedCards& played, const int* cardsLeft,
+                 int firstBidder, int* out);
 // The observation of `seat` in a deal in progress.
 void ObserveDeal(const CDealInPlay& deal, int seat, int* out);
 void ObserveView(const CSeatView& view, int* out);

@@ -26,16 +26,17 @@ PyObject* g_pIllegalBid = nullptr;
 
 const char* const kPhaseNames[] = {"auction", "play", "over", "void"};
 
-// ---- Cards in and out ----------------------------------------------------------------------------------
+// ---- Cards in and out ---------------------------------------------------------------------------------
 
 void CheckSeat(int seat) {
     if (seat < 0 || seat >= kSeats)
         throw py::value_error("a seat is 0 (West), 1 (South) or 2 (East), not " + std::to_string(seat));
 }
 
-// The card codes of `cards`, any sequence or iterable of ints, into `row` with -1 after them; at most
-// `most` of them, each 0..53. A code given twice stays twice unless `once`: the validation answers it.
-int ReadCards(py::handle cards, int* row, int most, const char* what, bool once = false) {
+// The card codes of `cards`, any sequence or iterable of ints, into `codes`; at most `most` of them, each
+// 0..53. A code given twice stays twice unless `once`: in a play the validation answers it. Returns the
+// count.
+int ReadCodes(py::handle cards, int* codes, int most, const char* what, bool once) {
     py::object sequence =
         py::reinterpret_steal<py::object>(PySequence_Fast(cards.ptr(), "cards are a sequence of card codes"));
     if (!sequence)
@@ -52,10 +53,13 @@ int ReadCards(py::handle cards, int* row, int most, const char* what, bool once 
             code = PyLong_AsLong(items[i]);
         } else {
             py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(items[i]));
-            if (!index)
+            if (!index) {
+                PyErr_Clear();
                 throw py::type_error(std::string("a card code is an int, not ") + Py_TYPE(items[i])->tp_name);
+            }
             code = PyLong_AsLong(index.ptr());
         }
+        // Too large for a long: out of range like any other.
         if (code == -1 && PyErr_Occurred())
             PyErr_Clear();
         if (code < 0 || code >= kPackSize)
@@ -65,10 +69,16 @@ int ReadCards(py::handle cards, int* row, int most, const char* what, bool once 
             throw py::value_error(std::string(what) + " holds the card " + std::to_string(code) + " (" +
                                   CardName(static_cast<int>(code)) + ") twice");
         seen[code] = true;
-        row[i] = static_cast<int>(code);
+        codes[i] = static_cast<int>(code);
     }
-    std::fill(row + n, row + kRowSlots, kEmpty);
     return static_cast<int>(n);
+}
+
+// The codes as a card row: at most 20 cards, -1 after them.
+int ReadCards(py::handle cards, int* row, int most, const char* what, bool once = false) {
+    const int n = ReadCodes(cards, row, most, what, once);
+    std::fill(row + n, row + kRowSlots, kEmpty);
+    return n;
 }
 
 // A play: at most 20 codes.
@@ -76,24 +86,11 @@ void ReadPlay(py::handle cards, int* row) { ReadCards(cards, row, kMaxCards, "a 
 
 // The 54 codes of a deal, each card once.
 void ReadDeal(py::handle cards, int* deal) {
-    py::object sequence =
-        py::reinterpret_steal<py::object>(PySequence_Fast(cards.ptr(), "a deal is a sequence of 54 card codes"));
-    if (!sequence)
-        throw py::error_already_set();
-    if (PySequence_Fast_GET_SIZE(sequence.ptr()) != kPackSize)
-        throw py::value_error("a deal is 54 card codes (West's 17, South's 17, East's 17, the 3 leftover), not " +
-                              std::to_string(PySequence_Fast_GET_SIZE(sequence.ptr())));
-    bool seen[kPackSize] = {};
-    for (int i = 0; i < kPackSize; ++i) {
-        const int code = py::cast<int>(PySequence_Fast_GET_ITEM(sequence.ptr(), i));
-        if (code < 0 || code >= kPackSize)
-            throw py::value_error("a deal: card codes are 0..53, not " + std::to_string(code));
-        if (seen[code])
-            throw py::value_error("a deal holds the card " + std::to_string(code) + " (" + CardName(code) +
-                                  ") twice");
-        seen[code] = true;
-        deal[i] = code;
-    }
+    const int n = ReadCodes(cards, deal, kPackSize, "a deal", true);
+    if (n != kPackSize)
+        throw py::value_error(
+            "a deal is 54 card codes (West's 17, South's 17, East's 17, the 3 leftover), not " +
+            std::to_string(n));
 }
 
 py::list CardList(const int* cards, int n) {
@@ -117,7 +114,7 @@ py::list RowList(const int* row) { return CardList(row, CountBefore(row)); }
 // A seat, a bid or a rank, None for -1.
 py::object IntOrNone(int value) { return value >= 0 ? py::object(py::int_(value)) : py::object(py::none()); }
 
-// ---- Refused steps ---------------------------------------------------------------------------------------
+// ---- Refused steps ------------------------------------------------------------------------------------
 
 [[noreturn]] void RaiseStep(PyObject* type, const std::string& message, int code) {
     py::object error = py::reinterpret_borrow<py::object>(type)(message);
@@ -144,7 +141,8 @@ void CheckTurn(const CDeal& deal, std::optional<int> seat, PyObject* type) {
         return;
     CheckSeat(*seat);
     if (*seat != deal.Turn() && !deal.IsOver())
-        RaiseStep(type, std::string("it is ") + SeatName(deal.Turn()) + "'s turn, not " + SeatName(*seat) + "'s",
+        RaiseStep(type,
+                  std::string("it is ") + SeatName(deal.Turn()) + "'s turn, not " + SeatName(*seat) + "'s",
                   kStepRefused);
 }
 
@@ -163,7 +161,7 @@ void RaiseRefusedBid(const CDeal& deal, int bid) {
     RaiseStep(g_pIllegalBid, "a bid is 0, 1, 2 or 3, not " + std::to_string(bid), kStepRefused);
 }
 
-// ---- Questions shared by a deal and a seat's view --------------------------------------------------------
+// ---- Questions shared by a deal and a seat's view -----------------------------------------------------
 
 py::list LegalPlaysOf(const CDeal& deal) {
     static thread_local std::unique_ptr<CPlayList> list = std::make_unique<CPlayList>();
@@ -231,19 +229,21 @@ py::list ObservationList(const int* values) { return CardList(values, kObservati
 template <class T, class Class> void DefineDealQuestions(Class& cls) {
     cls.def_property_readonly(
            "phase", [](const T& t) { return kPhaseNames[t.m_deal.Phase()]; },
-           "Where the deal stands: \"auction\", \"play\", \"over\" (a hand ran out) or \"void\" (three zero bids).")
+           "Where the deal stands: \"auction\", \"play\", \"over\" (a hand ran out) or \"void\" (three zero "
+           "bids).")
         .def_property_readonly(
             "to_act", [](const T& t) { return t.m_deal.Turn(); },
             "The seat to act: 0 West, 1 South, 2 East. Once the deal is over, the seat whose hand ran out.")
         .def_property_readonly(
-            "declarer", [](const T& t) { return IntOrNone(t.m_deal.Phase() == kPhaseAuction ||
-                                                                   t.m_deal.Phase() == kPhaseVoid
-                                                               ? -1
-                                                               : t.m_deal.m_auction.m_nDeclarer); },
+            "declarer",
+            [](const T& t) {
+                return IntOrNone(t.m_deal.Phase() == kPhaseAuction || t.m_deal.Phase() == kPhaseVoid
+                                     ? -1
+                                     : t.m_deal.m_auction.m_nDeclarer);
+            },
             "The declarer's seat once the auction is won; None before, and for a void deal.")
         .def_property_readonly(
-            "high_bid",
-            [](const T& t) { return IntOrNone(t.m_deal.m_auction.m_nHighBid); },
+            "high_bid", [](const T& t) { return IntOrNone(t.m_deal.m_auction.m_nHighBid); },
             "The highest bid so far (the deal's bid once the auction is won); None before any bid.")
         .def_property_readonly(
             "to_beat", [](const T& t) { return RowList(t.m_deal.m_aToBeat); },
@@ -272,21 +272,27 @@ template <class T, class Class> void DefineDealQuestions(Class& cls) {
         .def_property_readonly(
             "unit", [](const T& t) { return t.m_deal.Unit(); },
             "The deal unit: bid x (bombs + 1) x (rocket + 1) x (both spring counters + 1).")
-        .def("legal_bids", [](const T& t) { return LegalBidsOf(t.m_deal); },
-             "The bids worth making: 0, then each bid above the highest; [] outside the auction.")
-        .def("legal_plays", [](const T& t) { return LegalPlaysOf(t.m_deal); },
-             "Every legal play of the seat to act, each a list of card codes, highest first: the pass [] "
-             "first where one is allowed, then by hand type, length, key rank and wings. Suits never decide "
-             "a play, so each play is listed once by its ranks, made of the hand's lowest codes of each "
-             "rank: a pair of 5s in a hand with all four 5s is listed once, as [9, 8]. [] outside the play.")
-        .def("check", [](const T& t, py::handle cards) { return CheckPlayOf(t.m_deal, cards); }, py::arg("cards"),
-             "The validation code `cards` would get from the seat to act now (0 accepted, 1..6 refused, "
-             "-1 outside the play); nothing changes.")
-        .def("is_over", [](const T& t) { return t.m_deal.IsOver(); },
-             "True once a hand has run out or the auction was void.")
-        .def("scores", [](const T& t) { return ScoresOf(t.m_deal); },
-             "What the deal brings (West, South, East) in the referee's units, summing to zero; "
-             "(0, 0, 0) before the end and for a void deal.")
+        .def(
+            "legal_bids", [](const T& t) { return LegalBidsOf(t.m_deal); },
+            "The bids worth making: 0, then each bid above the highest; [] outside the auction.")
+        .def(
+            "legal_plays", [](const T& t) { return LegalPlaysOf(t.m_deal); },
+            "Every legal play of the seat to act, each a list of card codes, highest first: the pass [] "
+            "first where one is allowed, then by hand type, length, key rank and wings. Suits never decide "
+            "a play, so each play is listed once by its ranks, made of the hand's lowest codes of each "
+            "rank: a pair of 5s in a hand with all four 5s is listed once, as [9, 8]. [] outside the play.")
+        .def(
+            "check", [](const T& t, py::handle cards) { return CheckPlayOf(t.m_deal, cards); },
+            py::arg("cards"),
+            "The validation code `cards` would get from the seat to act now (0 accepted, 1..6 refused, "
+            "-1 outside the play); nothing changes.")
+        .def(
+            "is_over", [](const T& t) { return t.m_deal.IsOver(); },
+            "True once a hand has run out or the auction was void.")
+        .def(
+            "scores", [](const T& t) { return ScoresOf(t.m_deal); },
+            "What the deal brings (West, South, East) in the referee's units, summing to zero; "
+            "(0, 0, 0) before the end and for a void deal.")
         .def_property_readonly(
             "history", [](const T& t) { return HistoryOf(t.m_vSteps); },
             "Every step in order: (\"bid\", seat, bid) or (\"play\", seat, cards), a pass as [].")
@@ -295,30 +301,32 @@ template <class T, class Class> void DefineDealQuestions(Class& cls) {
         .def_property_readonly(
             "plays", [](const T& t) { return PlaysOf(t.m_vSteps); },
             "The plays and passes in order, as (seat, cards), a pass as [].")
-        .def("played", [](const T& t, int seat) { return PlayedOf(t.m_played, seat); }, py::arg("seat"),
-             "The cards `seat` has played so far, in code order.");
+        .def(
+            "played", [](const T& t, int seat) { return PlayedOf(t.m_played, seat); }, py::arg("seat"),
+            "The cards `seat` has played so far, in code order.");
 }
 
-// ---- A seat's view -------------------------------------------------------------------------------------------
+// ---- A seat's view ------------------------------------------------------------------------------------
 
 // What is hidden from a seat is asked of its view.
 void CheckViewedSeat(const CSeatView& view, int seat) {
     CheckSeat(seat);
     if (seat != view.m_nSeat)
-        throw py::value_error(std::string(SeatName(seat)) + "'s cards are hidden from " + SeatName(view.m_nSeat));
+        throw py::value_error(std::string(SeatName(seat)) + "'s cards are hidden from " +
+                              SeatName(view.m_nSeat));
 }
 
 // A view steps only its own seat: the others' cards are not in it.
 void CheckOwnTurn(const CSeatView& view, PyObject* type) {
     const CDeal& deal = view.m_deal;
-    if (!deal.IsOver() && deal.Phase() != kPhaseVoid && deal.Turn() != view.m_nSeat)
+    if (deal.Turn() != view.m_nSeat)
         RaiseStep(type,
-                  std::string("it is ") + SeatName(deal.Turn()) + "'s turn, and a view steps only its own seat, " +
-                      SeatName(view.m_nSeat),
+                  std::string("it is ") + SeatName(deal.Turn()) +
+                      "'s turn, and a view steps only its own seat, " + SeatName(view.m_nSeat),
                   kStepRefused);
 }
 
-// ---- A deal -------------------------------------------------------------------------------------------------
+// ---- A deal -------------------------------------------------------------------------------------------
 
 std::uint32_t FreshSeed() {
     std::random_device device;
@@ -386,7 +394,7 @@ std::unique_ptr<CDealInPlay> DealFromState(const py::tuple& state) {
     return deal;
 }
 
-// ---- A record's game ---------------------------------------------------------------------------------------
+// ---- A record's game ----------------------------------------------------------------------------------
 
 std::unique_ptr<CDealInPlay> ReplayGame(const CGameRecord& record, std::optional<int> steps) {
     if (steps && *steps < 0)
@@ -458,7 +466,8 @@ PYBIND11_MODULE(_core, m) {
             int row[kRowSlots];
             ReadCards(cards, row, kMaxCards, "the cards", true);
             const int type = ClassifyHand(row);
-            return py::make_tuple(type, type >= 0 ? py::object(py::int_(KeyRank(row))) : py::object(py::none()));
+            return py::make_tuple(type,
+                                  type >= 0 ? py::object(py::int_(KeyRank(row))) : py::object(py::none()));
         },
         py::arg("cards"));
     m.def(
@@ -489,7 +498,8 @@ PYBIND11_MODULE(_core, m) {
             return FirstBidder(number);
         },
         py::arg("deal_number"));
-    m.def("card_name", &CardName, py::arg("code"), "The card's name as records show it: \"3♣\" ... \"2♠\", \"BJ\", \"RJ\".");
+    m.def("card_name", &CardName, py::arg("code"),
+          "The card's name as records show it: \"3♣\" ... \"2♠\", \"BJ\", \"RJ\".");
     m.def(
         "deal_set",
         [](std::uint32_t seed) {
@@ -562,15 +572,18 @@ play([]). A refused step raises IllegalBid or IllegalPlay and changes nothing.)"
                 return view;
             },
             py::arg("seat"), "What `seat` knows of the deal, as a protocol engine at that seat knows it.")
-        .def("copy", [](const CDealInPlay& d) { return CDealInPlay(d); }, "An independent copy.")
+        .def(
+            "copy", [](const CDealInPlay& d) { return CDealInPlay(d); }, "An independent copy.")
         .def("__copy__", [](const CDealInPlay& d) { return CDealInPlay(d); })
-        .def("__deepcopy__", [](const CDealInPlay& d, py::dict) { return CDealInPlay(d); }, py::arg("memo"))
+        .def(
+            "__deepcopy__", [](const CDealInPlay& d, py::dict) { return CDealInPlay(d); }, py::arg("memo"))
         .def(py::pickle(&DealState, &DealFromState))
         .def("__repr__", [](const CDealInPlay& d) {
             return std::string("<karvelon.Deal ") + kPhaseNames[d.m_deal.Phase()] + ", " +
                    std::to_string(d.m_vSteps.size()) + " steps, " +
-                   (d.m_deal.IsOver() ? std::string("scores ") + py::repr(ScoresOf(d.m_deal)).cast<std::string>()
-                                      : SeatName(d.m_deal.Turn()) + std::string(" to act")) +
+                   (d.m_deal.IsOver()
+                        ? std::string("scores ") + py::repr(ScoresOf(d.m_deal)).cast<std::string>()
+                        : SeatName(d.m_deal.Turn()) + std::string(" to act")) +
                    ">";
         });
     deal.attr("__module__") = "karvelon";
@@ -603,7 +616,8 @@ kit's: they tell the view what the table said.)");
                     CheckViewedSeat(v, *seat);
                 return RowList(v.m_deal.m_aHand[v.m_nSeat]);
             },
-            py::arg("seat") = py::none(), "The seat's own cards, highest code first; another seat's raise ValueError.")
+            py::arg("seat") = py::none(),
+            "The seat's own cards, highest code first; another seat's raise ValueError.")
         .def(
             "cards_left",
             [](const CSeatView& v, int seat) {
@@ -623,9 +637,11 @@ kit's: they tell the view what the table said.)");
             py::arg("seat") = py::none(),
             "What the seat sees, as OBSERVATION_SIZE ints laid out as OBSERVATION_LAYOUT says; the same as "
             "Deal.observation of its seat. `seat`, when given, must be the view's own.")
-        .def("copy", [](const CSeatView& v) { return CSeatView(v); }, "An independent copy.")
+        .def(
+            "copy", [](const CSeatView& v) { return CSeatView(v); }, "An independent copy.")
         .def("__copy__", [](const CSeatView& v) { return CSeatView(v); })
-        .def("__deepcopy__", [](const CSeatView& v, py::dict) { return CSeatView(v); }, py::arg("memo"))
+        .def(
+            "__deepcopy__", [](const CSeatView& v, py::dict) { return CSeatView(v); }, py::arg("memo"))
         .def(
             "_start",
             [](CSeatView& v, int seat, py::handle hand, std::optional<int> firstBidder) {
@@ -668,6 +684,8 @@ kit's: they tell the view what the table said.)");
         .def(
             "bid",
             [](CSeatView& v, int bid) {
+                if (v.m_deal.Phase() != kPhaseAuction)
+                    RaiseRefusedBid(v.m_deal, bid);
                 CheckOwnTurn(v, g_pIllegalBid);
                 if (v.OwnBid(bid) == kStepRefused)
                     RaiseRefusedBid(v.m_deal, bid);
@@ -678,9 +696,11 @@ kit's: they tell the view what the table said.)");
         .def(
             "play",
             [](CSeatView& v, py::handle cards) {
-                CheckOwnTurn(v, g_pIllegalPlay);
                 int row[kRowSlots];
                 ReadPlay(cards, row);
+                if (v.m_deal.Phase() != kPhasePlay)
+                    RaiseRefusedPlay(v.m_deal, kStepRefused, row);
+                CheckOwnTurn(v, g_pIllegalPlay);
                 const int code = v.OwnPlay(row);
                 if (code != kPlayAccepted)
                     RaiseRefusedPlay(v.m_deal, code, row);
@@ -695,45 +715,62 @@ kit's: they tell the view what the table said.)");
     view.attr("__module__") = "karvelon";
 
     // ---- The match record ----
-    py::class_<CRecordFault> fault(m, "RecordFault", "How a recorded game ended when it did not end at the table.");
-    fault.def_property_readonly("kind", [](const CRecordFault& f) { return FaultKindName(f.m_nKind); },
-                                "\"bid\", \"play\", \"timeout\" or \"crash\".")
-        .def_property_readonly("seat", [](const CRecordFault& f) { return f.m_nSeat; }, "The seat at fault.")
+    py::class_<CRecordFault> fault(m, "RecordFault",
+                                   "How a recorded game ended when it did not end at the table.");
+    fault
+        .def_property_readonly(
+            "kind", [](const CRecordFault& f) { return FaultKindName(f.m_nKind); },
+            "\"bid\", \"play\", \"timeout\" or \"crash\".")
+        .def_property_readonly(
+            "seat", [](const CRecordFault& f) { return f.m_nSeat; }, "The seat at fault.")
         .def_property_readonly("engine", [](const CRecordFault& f) { return f.m_strEngine; })
-        .def_property_readonly("detail", [](const CRecordFault& f) { return f.m_strDetail; },
-                               "\"Error N\" for a refused play, the console's text for a bid, what happened otherwise.")
+        .def_property_readonly(
+            "detail", [](const CRecordFault& f) { return f.m_strDetail; },
+            "\"Error N\" for a refused play, the console's text for a bid, what happened otherwise.")
         .def_property_readonly(
             "reply",
-            [](const CRecordFault& f) { return f.m_bReply ? py::object(py::str(f.m_strReply)) : py::object(py::none()); },
+            [](const CRecordFault& f) {
+                return f.m_bReply ? py::object(py::str(f.m_strReply)) : py::object(py::none());
+            },
             "The engine's raw reply, when there was one.")
-        .def_property_readonly("cards", [](const CRecordFault& f) { return f.m_vCards; },
-                               "A refused play's cards as read from the reply.")
+        .def_property_readonly(
+            "cards", [](const CRecordFault& f) { return f.m_vCards; },
+            "A refused play's cards as read from the reply.")
         .def_property_readonly(
             "code",
-            [](const CRecordFault& f) { return f.m_nKind == kPlayFault ? py::object(py::int_(f.m_nCode)) : py::object(py::none()); },
+            [](const CRecordFault& f) {
+                return f.m_nKind == kPlayFault ? py::object(py::int_(f.m_nCode)) : py::object(py::none());
+            },
             "A refused play's validation code 1..6; None for other faults.")
         .def("__repr__", [](const CRecordFault& f) {
-            return std::string("<karvelon.RecordFault ") + FaultKindName(f.m_nKind) + " by " + SeatName(f.m_nSeat) +
-                   ": " + f.m_strDetail + ">";
+            return std::string("<karvelon.RecordFault ") + FaultKindName(f.m_nKind) + " by " +
+                   SeatName(f.m_nSeat) + ": " + f.m_strDetail + ">";
         });
     fault.attr("__module__") = "karvelon";
 
     py::class_<CGameRecord> record(m, "GameRecord", R"(One game of a match record, as karvelon-match writes it
 and the record's one reader checks it: every number in its range, and the game replayed under the rules.)");
     record
-        .def_property_readonly("line", [](const CGameRecord& r) { return r.m_nLine; },
-                               "The line of the record file it was read from, from 1; 0 when not read from one.")
-        .def_property_readonly("game", [](const CGameRecord& r) { return r.m_nGame; }, "Its index in the match.")
+        .def_property_readonly(
+            "line", [](const CGameRecord& r) { return r.m_nLine; },
+            "The line of the record file it was read from, from 1; 0 when not read from one.")
+        .def_property_readonly(
+            "game", [](const CGameRecord& r) { return r.m_nGame; }, "Its index in the match.")
         .def_property_readonly("group", [](const CGameRecord& r) { return r.m_nGroup; })
-        .def_property_readonly("set", [](const CGameRecord& r) { return r.m_nSet; }, "The deal set, from 1.")
-        .def_property_readonly("deal", [](const CGameRecord& r) { return r.m_nDeal; }, "The deal in its set, 1..9.")
+        .def_property_readonly(
+            "set", [](const CGameRecord& r) { return r.m_nSet; }, "The deal set, from 1.")
+        .def_property_readonly(
+            "deal", [](const CGameRecord& r) { return r.m_nDeal; }, "The deal in its set, 1..9.")
         .def_property_readonly("seating", [](const CGameRecord& r) { return r.m_nSeating; })
         .def_property_readonly(
             "engines",
-            [](const CGameRecord& r) { return py::make_tuple(r.m_aEngines[0], r.m_aEngines[1], r.m_aEngines[2]); },
+            [](const CGameRecord& r) {
+                return py::make_tuple(r.m_aEngines[0], r.m_aEngines[1], r.m_aEngines[2]);
+            },
             "The engines at West, South and East.")
-        .def_property_readonly("cards", [](const CGameRecord& r) { return CardList(r.m_aDeal, kPackSize); },
-                               "The 54 codes as dealt, in the deal set's order.")
+        .def_property_readonly(
+            "cards", [](const CGameRecord& r) { return CardList(r.m_aDeal, kPackSize); },
+            "The 54 codes as dealt, in the deal set's order.")
         .def_property_readonly(
             "bids",
             [](const CGameRecord& r) {
@@ -744,8 +781,9 @@ and the record's one reader checks it: every number in its range, and the game r
             },
             "The bids as (seat, bid).")
         .def_property_readonly("declarer", [](const CGameRecord& r) { return IntOrNone(r.m_nDeclarer); })
-        .def_property_readonly("bid", [](const CGameRecord& r) { return IntOrNone(r.m_nBid); },
-                               "The winning bid; None when the auction was void or not finished.")
+        .def_property_readonly(
+            "bid", [](const CGameRecord& r) { return IntOrNone(r.m_nBid); },
+            "The winning bid; None when the auction was void or not finished.")
         .def_property_readonly(
             "plays",
             [](const CGameRecord& r) {
@@ -758,26 +796,32 @@ and the record's one reader checks it: every number in its range, and the game r
         .def_property_readonly("bombs", [](const CGameRecord& r) { return r.m_nBombs; })
         .def_property_readonly("rocket", [](const CGameRecord& r) { return r.m_nRocket; })
         .def_property_readonly(
-            "springs", [](const CGameRecord& r) { return py::make_tuple(r.m_nDeclarerSpring, r.m_nDefenderSpring); })
+            "springs",
+            [](const CGameRecord& r) { return py::make_tuple(r.m_nDeclarerSpring, r.m_nDefenderSpring); })
         .def_property_readonly(
-            "scores", [](const CGameRecord& r) { return py::make_tuple(r.m_aScores[0], r.m_aScores[1], r.m_aScores[2]); },
+            "scores",
+            [](const CGameRecord& r) {
+                return py::make_tuple(r.m_aScores[0], r.m_aScores[1], r.m_aScores[2]);
+            },
             "What the game brought West, South and East; a fault's penalty and bonuses included.")
         .def_property_readonly(
             "fault",
             [](const CGameRecord& r) { return r.HasFault() ? py::cast(r.m_fault) : py::object(py::none()); },
             "A RecordFault when the game ended in one, else None.")
         .def(
-            "replay",
-            [](const CGameRecord& r, std::optional<int> steps) { return ReplayGame(r, steps); },
+            "replay", [](const CGameRecord& r, std::optional<int> steps) { return ReplayGame(r, steps); },
             py::arg("steps") = py::none(),
             "The game as a Deal after its first `steps` bids and plays (all of them by default). A game "
             "that ended in a fault stops before the faulty step.")
-        .def("to_line", [](const CGameRecord& r) { return FormatRecordLine(r); },
-             "The game's line in the record format, ended by a line feed.")
+        .def(
+            "to_line", [](const CGameRecord& r) { return FormatRecordLine(r); },
+            "The game's line in the record format, ended by a line feed.")
         .def("__repr__", [](const CGameRecord& r) {
-            return "<karvelon.GameRecord game " + std::to_string(r.m_nGame) + ", set " + std::to_string(r.m_nSet) +
-                   ", deal " + std::to_string(r.m_nDeal) + ", scores " +
-                   py::repr(py::make_tuple(r.m_aScores[0], r.m_aScores[1], r.m_aScores[2])).cast<std::string>() + ">";
+            return "<karvelon.GameRecord game " + std::to_string(r.m_nGame) + ", set " +
+                   std::to_string(r.m_nSet) + ", deal " + std::to_string(r.m_nDeal) + ", scores " +
+                   py::repr(py::make_tuple(r.m_aScores[0], r.m_aScores[1], r.m_aScores[2]))
+                       .cast<std::string>() +
+                   ">";
         });
     record.attr("__module__") = "karvelon";
 

@@ -126,7 +126,8 @@ void SimulateDeals(int deals, CSimulation& simulation) {
             if (deal.Phase() == kPhaseAuction) {
                 const int bid = ChooseBidOf(player, deal, random);
                 if (deal.Bid(bid) == kStepRefused)
-                    throw std::logic_error("a bid of the " + std::string(PlayerName(player)) + " player was refused");
+                    throw std::logic_error("a bid of the " + std::string(PlayerName(player)) +
+                                           " player was refused");
                 if (record != nullptr)
                     record->m_vBids.push_back({seat, bid});
             } else {
