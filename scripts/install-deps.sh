@@ -3,9 +3,12 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-arphic-ukai fonts-wqy-microhei)
+# The Python module karvelon is built with the rest: pybind11 and Python's headers are needed by both.
+packages=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-arphic-ukai fonts-wqy-microhei
+          pybind11-dev python3-dev)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev)
+    # pytest runs the module's tests; venv makes the fresh environment the install command is tested in.
+    packages+=(libgtest-dev libbenchmark-dev python3-pytest python3-venv)
 fi
 
 missing=()
