@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -165,6 +166,12 @@ private:
         std::string strCut;     // why it is to be cut off, found while its frames were read
     };
 
+    struct COutbox {
+        std::mutex mutex;
+        QByteArray bytes;
+        bool bPosted = false; // the network's thread has been asked to empty it
+    };
+
     qint64 Now() const { return m_clock.elapsed(); }
 
     // Notices of strangers are counted, and only a few a minute shown, so a flood of them cannot flood
@@ -285,10 +292,28 @@ private:
         welcome.append(QByteArray::fromStdString(seat->Name()).left(kMaxReasonBytes));
         connection.pSocket->write(EncodeFrame(0, kFrameWelcome, welcome.constData(), static_cast<int>(welcome.size())));
         connection.pSocket->flush();
+        // The tables' frames gather in an outbox that the network's thread empties in one write, so a
+        // line and the read that follows it go out together.
+        auto outbox = std::make_shared<COutbox>();
         seat->Connect(
-            [this, id](QByteArray frame) {
+            [this, id, outbox](QByteArray frame) {
+                std::lock_guard<std::mutex> lock(outbox->mutex);
+                outbox->bytes.append(frame);
+                if (outbox->bPosted)
+                    return;
+                outbox->bPosted = true;
                 QMetaObject::invokeMethod(
-                    this, [this, id, frame = std::move(frame)] { Send(id, frame); }, Qt::QueuedConnection);
+                    this,
+                    [this, id, outbox] {
+                        QByteArray bytes;
+                        {
+                            std::lock_guard<std::mutex> taken(outbox->mutex);
+                            bytes.swap(outbox->bytes);
+                            outbox->bPosted = false;
+                        }
+                        Send(id, bytes);
+                    },
+                    Qt::QueuedConnection);
             },
             connection.strAddress);
         Notice("seat " + seat->Name() + ": client connected from " + connection.strAddress +
