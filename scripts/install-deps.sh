@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-arphic-ukai fonts-wqy-microhei)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev)
+    # openssl makes the organiser's certificate the seat tests speak TLS with.
+    packages+=(libgtest-dev libbenchmark-dev openssl)
 fi
 
 missing=()

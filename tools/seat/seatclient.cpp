@@ -280,8 +280,10 @@ void CSeatClient::Connect() {
     QTcpSocket* socket = m_pSocket;
     connect(socket, &QIODevice::readyRead, this, [this] { OnReadable(); });
     connect(socket, &QAbstractSocket::disconnected, this, [this] { Drop("the runner closed the connection"); });
-    connect(socket, &QAbstractSocket::errorOccurred, this,
-            [this, socket](QAbstractSocket::SocketError) { Drop(socket->errorString().toStdString()); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        Drop(error == QAbstractSocket::RemoteHostClosedError ? "the runner closed the connection"
+                                                             : socket->errorString().toStdString());
+    });
     if (auto* secure = qobject_cast<QSslSocket*>(m_pSocket))
         secure->connectToHostEncrypted(m_settings.m_strHost, m_settings.m_nPort);
     else
