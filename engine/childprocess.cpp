@@ -211,7 +211,7 @@ CChildProcess::~CChildProcess() {
 }
 
 CChildProcess::StartResult CChildProcess::Start(const std::string& path,
-                                               const std::vector<std::string>& arguments) {
+                                                const std::vector<std::string>& arguments) {
     // Checked first: a folder, a device or a file without execute permission is no program, and asking
     // the system to start one would only make pipes to throw away.
     struct stat info;

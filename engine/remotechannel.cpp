@@ -47,7 +47,8 @@ bool CRemoteSeat::TakeAnswer(CSlot& slot, const CFrame& frame) {
         slot.bStarted = true;
         slot.nStale = 0;
         const int result = static_cast<unsigned char>(frame.m_payload[4]);
-        slot.nStartResult = result <= kEngineNotStarted ? static_cast<EngineStart>(result) : kEngineNotStarted;
+        slot.nStartResult =
+            result <= kEngineNotStarted ? static_cast<EngineStart>(result) : kEngineNotStarted;
         slot.state.m_bRunning = slot.nStartResult == kEngineStarted;
         slot.nAsk = kAskNone;
         return true;
@@ -108,7 +109,8 @@ int CRemoteSeat::Connections() const {
 
 bool CRemoteSeat::WaitConnected(int ms) const {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return m_bConnected; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
+                              [this] { return m_bConnected; });
 }
 
 void CRemoteSeat::Send(const QByteArray& frame) {
@@ -166,7 +168,8 @@ bool CRemoteSeat::Write(int table, quint32 start, const char* bytes, int length,
         return false;
     for (int done = 0; done < length;) {
         const int chunk = std::min(length - done, kLineChunkBytes);
-        Send(EncodeFrame(table, kFrameLine, static_cast<quint32>(std::max(timeoutMs, 0)), bytes + done, chunk));
+        Send(EncodeFrame(table, kFrameLine, static_cast<quint32>(std::max(timeoutMs, 0)), bytes + done,
+                         chunk));
         done += chunk;
     }
     return true;

@@ -53,14 +53,14 @@ private:
 
     // The engine the client runs for one table, as far as the runner knows it.
     struct CSlot {
-        quint32 nStart = 0;     // the start number of the channel that holds the table
-        int nConnection = 0;    // the connection it was started through
-        Ask nAsk = kAskNone;    // what the client is to answer next
+        quint32 nStart = 0;  // the start number of the channel that holds the table
+        int nConnection = 0; // the connection it was started through
+        Ask nAsk = kAskNone; // what the client is to answer next
         int nReadSize = 0;
-        bool bStarted = false;  // the client answered this start
+        bool bStarted = false; // the client answered this start
         EngineStart nStartResult = kEngineNotStarted;
-        bool bClosed = false;   // ended or released here
-        QByteArray held;        // bytes of a read that came after the table stopped waiting for them
+        bool bClosed = false; // ended or released here
+        QByteArray held;      // bytes of a read that came after the table stopped waiting for them
         bool bAvailable = false;
         bool bOutputEnded = false;
         bool bInputBroken = false;
@@ -98,7 +98,8 @@ private:
 // The engine of one table behind a seat client, as a table sees it.
 class CRemoteChannel final : public CEngineChannel {
 public:
-    CRemoteChannel(std::shared_ptr<CRemoteSeat> seat, int table) : m_pSeat(std::move(seat)), m_nTable(table) {}
+    CRemoteChannel(std::shared_ptr<CRemoteSeat> seat, int table)
+        : m_pSeat(std::move(seat)), m_nTable(table) {}
     // An engine neither ended nor released is ended.
     ~CRemoteChannel() override;
 

@@ -120,8 +120,8 @@ bool CFrameReader::CheckHead() const {
             return false;
     }
     if (have >= kFrameLengthBytes + kFrameHeadBytes) {
-        const int payload = static_cast<int>(ReadNumber(m_buffer.constData(), kFrameLengthBytes)) -
-                            kFrameHeadBytes;
+        const int payload =
+            static_cast<int>(ReadNumber(m_buffer.constData(), kFrameLengthBytes)) - kFrameHeadBytes;
         const int table = static_cast<int>(ReadNumber(m_buffer.constData() + kFrameLengthBytes, 2));
         if (!IsFrameShape(m_nFrom, m_buffer[kFrameLengthBytes + 2], table, payload))
             return false;

@@ -21,13 +21,13 @@ inline constexpr int kWireVersion = 1;
 
 // Frames a seat client sends.
 enum ClientFrame : char {
-    kFrameHello = 'H',     // table 0; the token. The first frame, within kTokenDeadlineMs
-    kFrameStarted = 'S',   // u32 start number, u8 EngineStart: the answer to kFrameStart
-    kFrameOutput = 'O',    // 1..n bytes of one read: an answer to kFrameRead
-    kFrameEnded = 'E',     // the engine's state: its output has ended (an answer to a read or an await)
+    kFrameHello = 'H',       // table 0; the token. The first frame, within kTokenDeadlineMs
+    kFrameStarted = 'S',     // u32 start number, u8 EngineStart: the answer to kFrameStart
+    kFrameOutput = 'O',      // 1..n bytes of one read: an answer to kFrameRead
+    kFrameEnded = 'E',       // the engine's state: its output has ended (an answer to a read or an await)
     kFrameWriteFailed = 'W', // the engine's state: a line could not be written (an answer as above)
-    kFrameAvailable = 'A', // the engine has written something: the answer to kFrameAwait
-    kFramePong = 'I',      // table 0: the answer to kFramePing
+    kFrameAvailable = 'A',   // the engine has written something: the answer to kFrameAwait
+    kFramePong = 'I',        // table 0: the answer to kFramePing
 };
 
 // Frames the runner sends.
@@ -63,10 +63,10 @@ struct CEngineState {
 };
 
 // Time limits, the same on both sides.
-inline constexpr int kTokenDeadlineMs = 5000;  // from connecting to a valid token, TLS handshake included
-inline constexpr int kFrameDeadlineMs = 5000;  // from a frame's first byte to its last
-inline constexpr int kPingIntervalMs = 5000;   // the runner asks an idle client this often
-inline constexpr int kSilenceLimitMs = 30000;  // nothing heard for this long: the connection is dead
+inline constexpr int kTokenDeadlineMs = 5000; // from connecting to a valid token, TLS handshake included
+inline constexpr int kFrameDeadlineMs = 5000; // from a frame's first byte to its last
+inline constexpr int kPingIntervalMs = 5000;  // the runner asks an idle client this often
+inline constexpr int kSilenceLimitMs = 30000; // nothing heard for this long: the connection is dead
 
 struct CFrame {
     int m_nTable = 0;

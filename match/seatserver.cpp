@@ -71,8 +71,7 @@ class CSeatServer::CListener final : public QTcpServer {
 public:
     CListener(const std::vector<CSeatEntry>& seats, std::atomic<int>& open,
               std::function<void(const std::string&)> report, const QSslConfiguration* tls)
-        : m_seats(seats), m_nOpen(open), m_report(std::move(report)), m_bTls(tls != nullptr),
-          m_sweep(this) {
+        : m_seats(seats), m_nOpen(open), m_report(std::move(report)), m_bTls(tls != nullptr), m_sweep(this) {
         if (tls != nullptr)
             m_tls = *tls;
         m_clock.start();
@@ -140,9 +139,12 @@ protected:
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->setReadBufferSize(kSocketReadBuffer);
         connect(socket, &QIODevice::readyRead, this, [this, id] { OnReadable(id); });
-        connect(socket, &QAbstractSocket::disconnected, this, [this, id] { Close(id, "it closed the connection"); });
+        connect(socket, &QAbstractSocket::disconnected, this,
+                [this, id] { Close(id, "it closed the connection"); });
         connect(socket, &QAbstractSocket::errorOccurred, this,
-                [this, id, socket](QAbstractSocket::SocketError) { Close(id, socket->errorString().toStdString()); });
+                [this, id, socket](QAbstractSocket::SocketError) {
+                    Close(id, socket->errorString().toStdString());
+                });
         if (m_bTls) {
             auto* secure = static_cast<QSslSocket*>(socket);
             secure->setSslConfiguration(m_tls);
@@ -290,7 +292,8 @@ private:
         connection.nPingedMs = Now();
         QByteArray welcome(1, static_cast<char>(kWireVersion));
         welcome.append(QByteArray::fromStdString(seat->Name()).left(kMaxReasonBytes));
-        connection.pSocket->write(EncodeFrame(0, kFrameWelcome, welcome.constData(), static_cast<int>(welcome.size())));
+        connection.pSocket->write(
+            EncodeFrame(0, kFrameWelcome, welcome.constData(), static_cast<int>(welcome.size())));
         connection.pSocket->flush();
         // The tables' frames gather in an outbox that the network's thread empties in one write, so a
         // line and the read that follows it go out together.
@@ -352,8 +355,8 @@ private:
             connection.nHeardMs = Now();
             if (connection.nClosingMs >= 0)
                 continue; // a refused client's last words are not read
-            const bool good =
-                connection.reader.Feed(chunk, n, [&](const CFrame& frame) { return OnFrame(id, connection, frame); });
+            const bool good = connection.reader.Feed(
+                chunk, n, [&](const CFrame& frame) { return OnFrame(id, connection, frame); });
             if (!good && connection.strCut.empty())
                 connection.strCut = "sent what is not a frame it may send (too long, or no frame at all)";
             if (!connection.strCut.empty()) {
@@ -407,7 +410,8 @@ private:
                 if (now - connection.nOpenedMs > kTokenDeadlineMs)
                     Close(id, "showed no token within " + std::to_string(kTokenDeadlineMs / 1000) + " s");
             } else if (connection.nPartialMs >= 0 && now - connection.nPartialMs > kFrameDeadlineMs) {
-                connection.strCut = "took more than " + std::to_string(kFrameDeadlineMs / 1000) + " s over a frame";
+                connection.strCut =
+                    "took more than " + std::to_string(kFrameDeadlineMs / 1000) + " s over a frame";
                 Cut(id);
             } else if (now - connection.nHeardMs > kSilenceLimitMs) {
                 connection.strCut = "was silent for " + std::to_string(kSilenceLimitMs / 1000) + " s";
@@ -442,7 +446,8 @@ CSeatServer::~CSeatServer() {
     if (m_pListener == nullptr)
         return;
     EndMatch();
-    QMetaObject::invokeMethod(m_pListener, [this] { m_pListener->Shutdown(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_pListener, [this] { m_pListener->Shutdown(); }, Qt::BlockingQueuedConnection);
     m_pThread->quit();
     m_pThread->wait();
     delete m_pThread;
@@ -489,8 +494,9 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
     }
     const bool tls = !settings.m_strTlsCert.isEmpty() || !settings.m_strTlsKey.isEmpty();
     if (!tls && !address.isLoopback() && !settings.m_bInsecure) {
-        error = "without TLS the seat server listens on this machine only (127.0.0.1 or ::1): give "
-                "--tls-cert and --tls-key, or --insecure to send tokens and games in clear across the network";
+        error =
+            "without TLS the seat server listens on this machine only (127.0.0.1 or ::1): give "
+            "--tls-cert and --tls-key, or --insecure to send tokens and games in clear across the network";
         return false;
     }
     QSslConfiguration config;
@@ -506,7 +512,8 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
         QFile certFile(settings.m_strTlsCert);
         QFile keyFile(settings.m_strTlsKey);
         if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-            error = "cannot read " + (certFile.isOpen() ? settings.m_strTlsKey : settings.m_strTlsCert).toStdString();
+            error = "cannot read " +
+                    (certFile.isOpen() ? settings.m_strTlsKey : settings.m_strTlsCert).toStdString();
             return false;
         }
         const QList<QSslCertificate> chain = QSslCertificate::fromDevice(&certFile, QSsl::Pem);
@@ -519,7 +526,8 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
             return false;
         }
         if (key.isNull()) {
-            error = settings.m_strTlsKey.toStdString() + " holds no PEM private key (EC or RSA, without a passphrase)";
+            error = settings.m_strTlsKey.toStdString() +
+                    " holds no PEM private key (EC or RSA, without a passphrase)";
             return false;
         }
         config = QSslConfiguration::defaultConfiguration();
@@ -545,8 +553,8 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
         },
         Qt::BlockingQueuedConnection);
     if (!listening) {
-        error = "cannot listen on " + settings.m_strHost.toStdString() + ":" + std::to_string(settings.m_nPort) +
-                ": " + why.toStdString();
+        error = "cannot listen on " + settings.m_strHost.toStdString() + ":" +
+                std::to_string(settings.m_nPort) + ": " + why.toStdString();
         m_pThread->quit();
         m_pThread->wait();
         delete m_pThread;
@@ -559,7 +567,8 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
         if (tls)
             settings.m_report("listening for seat clients on " + where + " with TLS");
         else if (address.isLoopback())
-            settings.m_report("listening for seat clients on " + where + " without TLS: from this machine only");
+            settings.m_report("listening for seat clients on " + where +
+                              " without TLS: from this machine only");
         else
             settings.m_report("listening for seat clients on " + where +
                               " without TLS: tokens and games cross the network in clear");
@@ -596,9 +605,10 @@ int CSeatServer::Connections(const std::string& name) const {
     return seat != nullptr ? seat->Connections() : 0;
 }
 
-std::vector<std::string> CSeatServer::WaitForSeats(
-    int ms, int reportEveryMs, const std::function<void(const std::vector<std::string>&)>& waiting,
-    const std::atomic<bool>* stop) const {
+std::vector<std::string>
+CSeatServer::WaitForSeats(int ms, int reportEveryMs,
+                          const std::function<void(const std::vector<std::string>&)>& waiting,
+                          const std::atomic<bool>* stop) const {
     QElapsedTimer clock;
     clock.start();
     qint64 reported = -1;
@@ -636,13 +646,15 @@ void CSeatServer::Disconnect(const std::string& name) {
     const std::shared_ptr<CRemoteSeat> seat = Seat(name);
     if (seat == nullptr || m_pListener == nullptr)
         return;
-    QMetaObject::invokeMethod(m_pListener, [&] { m_pListener->Disconnect(seat); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_pListener, [&] { m_pListener->Disconnect(seat); }, Qt::BlockingQueuedConnection);
 }
 
 void CSeatServer::EndMatch() {
     if (m_pListener == nullptr)
         return;
-    QMetaObject::invokeMethod(m_pListener, [this] { m_pListener->SayBye(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_pListener, [this] { m_pListener->SayBye(); }, Qt::BlockingQueuedConnection);
     QElapsedTimer clock;
     clock.start();
     while (m_nOpen.load() > 0 && clock.elapsed() < kEndMatchWaitMs)

@@ -111,8 +111,8 @@ void Report(const char* what, const std::vector<double>& local, const std::vecto
         l += local[i] / static_cast<double>(local.size());
         r += remote[i] / static_cast<double>(remote.size());
     }
-    std::printf("%s\n  %-34s %8.1f %s\n  %-34s %8.1f %s = %.2f x local   (rounds:", what, localName, l / scale,
-                unit, remoteName, r / scale, unit, r / l);
+    std::printf("%s\n  %-34s %8.1f %s\n  %-34s %8.1f %s = %.2f x local   (rounds:", what, localName,
+                l / scale, unit, remoteName, r / scale, unit, r / l);
     for (size_t i = 0; i < local.size(); ++i)
         std::printf(" %.2f", remote[i] / local[i]);
     std::printf(")\n");
@@ -219,12 +219,13 @@ int main(int argc, char** argv) {
     gameClient.waitForFinished(10000);
     CEnginePipe::WaitForEnginesToEnd();
 
-    Report("one line and its answer, an engine that answers at once:", localLine, remoteLine,
-           "local engine", "remote engine", "us", 1);
+    Report("one line and its answer, an engine that answers at once:", localLine, remoteLine, "local engine",
+           "remote engine", "us", 1);
     Report("a table event, a line to each of three seats and their answers:", localEvent, mixedEvent,
            "three local engines", "one remote, two local", "us", 1);
     char what[160];
-    std::snprintf(what, sizeof what, "a game's conversation of each seat, sample engine (%zu lines answered):", lines);
+    std::snprintf(what, sizeof what,
+                  "a game's conversation of each seat, sample engine (%zu lines answered):", lines);
     Report(what, localGame, remoteGame, "local engines", "remote engines", "ms", 1000);
     return 0;
 }

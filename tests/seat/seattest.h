@@ -49,9 +49,10 @@ public:
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), Key(), QStringLiteral("-out"), Cert(),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), Key(), QStringLiteral("-out"), Cert(),
                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                        QStringLiteral("/CN=karvelon test runner"), QStringLiteral("-addext"),
                        QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
@@ -127,7 +128,8 @@ public:
         std::vector<int> pids;
         const std::string text = Output();
         static const std::regex kStarted("engine (?:re)?started \\(pid ([0-9]+)\\)");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), kStarted); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kStarted); it != std::sregex_iterator();
+             ++it)
             pids.push_back(std::stoi((*it)[1]));
         return pids;
     }

@@ -51,8 +51,8 @@ public:
     }
     // False once the server has closed the connection.
     bool Send(const QByteArray& bytes) {
-        return WaitConnected(2000) && send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) ==
-                                          bytes.size();
+        return WaitConnected(2000) &&
+               send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
     // Reads what comes until the server closes the connection, for at most `ms`; true once it has.
     bool WaitClosed(int ms) {
@@ -243,8 +243,9 @@ int FramesOverTheLimit(CHostileRoom& h) {
     EXPECT_TRUE(bobAgain.Send(EncodeFrame(1, kFrameOutput, "OK\n", 3)));
     EXPECT_TRUE(bobAgain.WaitClosed(3000));
     EXPECT_EQ(Refusal(huge.Received()), -1);
-    EXPECT_TRUE(Eventually([&] { return h.room.AllNotices().find("sent what nobody asked for") != std::string::npos; }))
-        << h.room.AllNotices();
+    EXPECT_TRUE(Eventually([&] {
+        return h.room.AllNotices().find("sent what nobody asked for") != std::string::npos;
+    })) << h.room.AllNotices();
     return 2;
 }
 
@@ -315,8 +316,8 @@ int FiveHundredAtOnce(CHostileRoom& h) {
 int WrongTokensOverTls(CHostileRoom& h) {
     std::vector<std::unique_ptr<CSeatClientProcess>> strangers;
     for (int i = 0; i < 3; ++i)
-        strangers.push_back(std::make_unique<CSeatClientProcess>(h.Port(), MakeSeatToken(), CTestEngine::Path(),
-                                                                 QStringList(), h.pCertificate->Cert()));
+        strangers.push_back(std::make_unique<CSeatClientProcess>(
+            h.Port(), MakeSeatToken(), CTestEngine::Path(), QStringList(), h.pCertificate->Cert()));
     for (auto& stranger : strangers) {
         EXPECT_EQ(stranger->WaitForExit(), kSeatExitRefused);
         EXPECT_NE(stranger->Output().find("refused this client"), std::string::npos) << stranger->Output();
@@ -339,16 +340,15 @@ int WrongCertificate(CHostileRoom& h) {
     return 0;
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, Hostile,
-                         ::testing::Values(CAttack{"WrongTokens", false, WrongTokens},
-                                           CAttack{"NoToken", false, NoToken},
-                                           CAttack{"TokenTwice", false, TokenTwice},
-                                           CAttack{"FramesOverTheLimit", false, FramesOverTheLimit},
-                                           CAttack{"ByteASecond", false, ByteASecond},
-                                           CAttack{"RandomBytes", false, RandomBytes},
-                                           CAttack{"FiveHundredAtOnce", false, FiveHundredAtOnce},
-                                           CAttack{"WrongTokensOverTls", true, WrongTokensOverTls},
-                                           CAttack{"WrongCertificate", true, WrongCertificate}),
-                         [](const ::testing::TestParamInfo<CAttack>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Clients, Hostile,
+    ::testing::Values(CAttack{"WrongTokens", false, WrongTokens}, CAttack{"NoToken", false, NoToken},
+                      CAttack{"TokenTwice", false, TokenTwice},
+                      CAttack{"FramesOverTheLimit", false, FramesOverTheLimit},
+                      CAttack{"ByteASecond", false, ByteASecond}, CAttack{"RandomBytes", false, RandomBytes},
+                      CAttack{"FiveHundredAtOnce", false, FiveHundredAtOnce},
+                      CAttack{"WrongTokensOverTls", true, WrongTokensOverTls},
+                      CAttack{"WrongCertificate", true, WrongCertificate}),
+    [](const ::testing::TestParamInfo<CAttack>& info) { return std::string(info.param.name); });
 
 } // namespace

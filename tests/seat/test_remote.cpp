@@ -70,7 +70,8 @@ TEST_P(RemoteGame, EveryLineAndAnswerAsWithALocalEngine) {
     CEnginePipe::WaitForEnginesToEnd();
 
     CSeatRoom room(tls ? &certificate : nullptr);
-    CSeatClientProcess client(room.Port(), room.m_strAlice, kSample, {}, tls ? certificate.Cert() : QString());
+    CSeatClientProcess client(room.Port(), room.m_strAlice, kSample, {},
+                              tls ? certificate.Cert() : QString());
     ASSERT_TRUE(room.server.WaitForSeat("alice", 10000)) << client.Output();
     std::string failures[kSeats];
     std::vector<std::thread> tables;
@@ -91,7 +92,8 @@ TEST_P(RemoteGame, EveryLineAndAnswerAsWithALocalEngine) {
             for (size_t i = 0; i + 1 < entries.size(); i += 2) {
                 char reply[kPlayReplyBytes + 1] = {};
                 link->Send(entries[i].c_str());
-                if (link->ReadReply(reply, ReplyBytesFor(entries[i]), kAnswerTimeoutMs) != CEnginePipe::kReadOk ||
+                if (link->ReadReply(reply, ReplyBytesFor(entries[i]), kAnswerTimeoutMs) !=
+                        CEnginePipe::kReadOk ||
                     entries[i + 1] != reply) {
                     failures[s] = "at " + entries[i] + "answered " + reply + " for " + entries[i + 1];
                     return;
@@ -148,14 +150,16 @@ std::string Gone(const CEngineChannel& channel) {
 // What a table makes of one step: the answer's exact bytes, silence, or the engine gone (a line that
 // could not be written and an answer that can never come are the same fault at the table).
 std::string Step(CEngineChannel& channel, const CStep& step) {
-    if (!step.line.empty() && !channel.Write(step.line.data(), static_cast<int>(step.line.size()), kAnswerTimeoutMs))
+    if (!step.line.empty() &&
+        !channel.Write(step.line.data(), static_cast<int>(step.line.size()), kAnswerTimeoutMs))
         return Gone(channel);
     std::vector<char> buffer(static_cast<size_t>(step.size));
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         const qint64 left = step.ms - clock.elapsed();
-        const int n = channel.Read(buffer.data(), step.size, static_cast<int>(std::clamp<qint64>(left, 0, 50)));
+        const int n =
+            channel.Read(buffer.data(), step.size, static_cast<int>(std::clamp<qint64>(left, 0, 50)));
         if (n > 0)
             return "reply: " + std::string(buffer.data(), static_cast<size_t>(n));
         if (n < 0)
@@ -206,10 +210,11 @@ const std::string kLongReply = "PLAY B" + std::string(140, '7');
 INSTANTIATE_TEST_SUITE_P(
     Engines, RemoteChannel,
     ::testing::Values(
-        CChannelCase{"Answers",
-                     "bid 2\nplay 3,4\n",
-                     {{"INFO 1,4,1,9,9,3150\n"}, {"BID WHAT\n", kBidReplyBytes}, {"PLAY WHAT\n", kPlayReplyBytes}},
-                     {"reply: OK\n", "reply: BID B2\n", "reply: PLAY B3,4\n"}},
+        CChannelCase{
+            "Answers",
+            "bid 2\nplay 3,4\n",
+            {{"INFO 1,4,1,9,9,3150\n"}, {"BID WHAT\n", kBidReplyBytes}, {"PLAY WHAT\n", kPlayReplyBytes}},
+            {"reply: OK\n", "reply: BID B2\n", "reply: PLAY B3,4\n"}},
         CChannelCase{"OneWriteOneRead",
                      "on INFO split 2 ABCD\\n\non BID silent\n",
                      {{"INFO 1,4,1,9,9,3150\n"}, {"BID WHAT\n", kBidReplyBytes}},
@@ -300,7 +305,8 @@ TEST(RemoteSeat, DroppedConnectionEndsTheEngineAndTheClientComesBack) {
     EXPECT_TRUE(Eventually([&] { return ProcessEnded(pids[0]); }, 5000));
     ASSERT_TRUE(room.server.WaitForSeat("alice", 10000)) << client.Output();
     EXPECT_EQ(room.server.Connections("alice"), 2);
-    EXPECT_NE(room.AllNotices().find("seat alice: its client at 127.0.0.1:"), std::string::npos) << room.AllNotices();
+    EXPECT_NE(room.AllNotices().find("seat alice: its client at 127.0.0.1:"), std::string::npos)
+        << room.AllNotices();
 
     link = room.Link("alice", 1);
     ASSERT_EQ(link->StartResult(), kEngineStarted);
@@ -395,8 +401,8 @@ TEST(RemoteSeat, WaitingForSeatsNamesThoseMissing) {
     CSeatRoom room;
     CSeatClientProcess client(room.Port(), room.m_strAlice, CTestEngine::Path());
     std::vector<std::vector<std::string>> reports;
-    const std::vector<std::string> missing =
-        room.server.WaitForSeats(1500, 500, [&](const std::vector<std::string>& names) { reports.push_back(names); });
+    const std::vector<std::string> missing = room.server.WaitForSeats(
+        1500, 500, [&](const std::vector<std::string>& names) { reports.push_back(names); });
     EXPECT_EQ(missing, std::vector<std::string>{"bob"});
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), std::vector<std::string>{"bob"});

@@ -148,29 +148,32 @@ const QByteArray kState = EncodeState(CEngineState{});
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, SeatWireBad,
-    ::testing::Values(
-        CBadStream{"a gigabyte announced", kFromClient, kMaxFramePayload, Bytes({0x40, 0, 0, 0, 0, 1, 'O'}), 0, 4},
-        CBadStream{"one byte past the limit", kFromClient, kMaxFramePayload,
-                   Bytes({0, 0, 0x10, 0x04, 0, 1, 'O'}), 0, 4},
-        CBadStream{"a token longer than a token", kFromClient, kMaxTokenBytes,
-                   Bytes({0, 0, 0, 3 + kMaxTokenBytes + 1, 0, 0, 'H'}), 0, 4},
-        CBadStream{"no room for table and kind", kFromClient, kMaxFramePayload, Bytes({0, 0, 0, 2, 0, 0}), 0, 4},
-        CBadStream{"a kind nobody sends", kFromClient, kMaxFramePayload, Bytes({0, 0, 0, 3, 0, 1, 'Z'}), 0, 7},
-        CBadStream{"the runner's kind from a client", kFromClient, kMaxFramePayload,
-                   EncodeFrame(1, kFrameRead, 20), 0, 7},
-        CBadStream{"a client's kind from the runner", kFromRunner, kMaxFramePayload,
-                   EncodeFrame(1, kFrameOutput, "x", 1), 0, 7},
-        CBadStream{"a table's frame on table 0", kFromClient, kMaxFramePayload, EncodeFrame(0, kFrameAvailable),
-                   0, 7},
-        CBadStream{"the connection's frame on a table", kFromClient, kMaxFramePayload,
-                   EncodeFrame(5, kFrameHello, "t", 1), 0, 7},
-        CBadStream{"a start answer without its number", kFromClient, kMaxFramePayload,
-                   EncodeFrame(1, kFrameStarted, "\0", 1), 0, 7},
-        CBadStream{"a state a byte short", kFromClient, kMaxFramePayload,
-                   EncodeFrame(1, kFrameEnded, kState.constData(), kStateBytes - 1), 0, 7},
-        CBadStream{"an empty reply", kFromClient, kMaxFramePayload, EncodeFrame(1, kFrameOutput), 0, 7},
-        CBadStream{"good, then garbage", kFromClient, kMaxFramePayload,
-                   EncodeFrame(0, kFramePong) + QByteArray("GET / HTTP/1.1\r\n"), 1, 11}),
+    ::testing::Values(CBadStream{"a gigabyte announced", kFromClient, kMaxFramePayload,
+                                 Bytes({0x40, 0, 0, 0, 0, 1, 'O'}), 0, 4},
+                      CBadStream{"one byte past the limit", kFromClient, kMaxFramePayload,
+                                 Bytes({0, 0, 0x10, 0x04, 0, 1, 'O'}), 0, 4},
+                      CBadStream{"a token longer than a token", kFromClient, kMaxTokenBytes,
+                                 Bytes({0, 0, 0, 3 + kMaxTokenBytes + 1, 0, 0, 'H'}), 0, 4},
+                      CBadStream{"no room for table and kind", kFromClient, kMaxFramePayload,
+                                 Bytes({0, 0, 0, 2, 0, 0}), 0, 4},
+                      CBadStream{"a kind nobody sends", kFromClient, kMaxFramePayload,
+                                 Bytes({0, 0, 0, 3, 0, 1, 'Z'}), 0, 7},
+                      CBadStream{"the runner's kind from a client", kFromClient, kMaxFramePayload,
+                                 EncodeFrame(1, kFrameRead, 20), 0, 7},
+                      CBadStream{"a client's kind from the runner", kFromRunner, kMaxFramePayload,
+                                 EncodeFrame(1, kFrameOutput, "x", 1), 0, 7},
+                      CBadStream{"a table's frame on table 0", kFromClient, kMaxFramePayload,
+                                 EncodeFrame(0, kFrameAvailable), 0, 7},
+                      CBadStream{"the connection's frame on a table", kFromClient, kMaxFramePayload,
+                                 EncodeFrame(5, kFrameHello, "t", 1), 0, 7},
+                      CBadStream{"a start answer without its number", kFromClient, kMaxFramePayload,
+                                 EncodeFrame(1, kFrameStarted, "\0", 1), 0, 7},
+                      CBadStream{"a state a byte short", kFromClient, kMaxFramePayload,
+                                 EncodeFrame(1, kFrameEnded, kState.constData(), kStateBytes - 1), 0, 7},
+                      CBadStream{"an empty reply", kFromClient, kMaxFramePayload,
+                                 EncodeFrame(1, kFrameOutput), 0, 7},
+                      CBadStream{"good, then garbage", kFromClient, kMaxFramePayload,
+                                 EncodeFrame(0, kFramePong) + QByteArray("GET / HTTP/1.1\r\n"), 1, 11}),
     [](const ::testing::TestParamInfo<CBadStream>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -190,17 +193,19 @@ TEST(SeatWire, RandomBytesGiveOnlyWellFormedFramesOrARefusal) {
             c = static_cast<char>(random());
         // Some streams start as a frame, so the reader goes past the head.
         if (round % 3 == 0)
-            stream.prepend(Bytes({0, 0, 0, static_cast<int>(3 + random() % 20), 0, static_cast<int>(random() % 3)}));
+            stream.prepend(
+                Bytes({0, 0, 0, static_cast<int>(3 + random() % 20), 0, static_cast<int>(random() % 3)}));
         CFrameReader reader(kFromClient);
         bool good = true;
         for (int at = 0; at < stream.size();) {
             const int piece = 1 + static_cast<int>(random() % 40);
-            const bool fed = reader.Feed(stream.constData() + at, std::min<qint64>(piece, stream.size() - at),
-                                         [&](const CFrame& frame) {
-                                             EXPECT_TRUE(IsFrameShape(kFromClient, frame.m_cKind, frame.m_nTable,
-                                                                      static_cast<int>(frame.m_payload.size())));
-                                             return true;
-                                         });
+            const bool fed =
+                reader.Feed(stream.constData() + at, std::min<qint64>(piece, stream.size() - at),
+                            [&](const CFrame& frame) {
+                                EXPECT_TRUE(IsFrameShape(kFromClient, frame.m_cKind, frame.m_nTable,
+                                                         static_cast<int>(frame.m_payload.size())));
+                                return true;
+                            });
             EXPECT_FALSE(good && !fed && !reader.IsBad());
             EXPECT_FALSE(!good && fed) << "a refused stream was read on";
             good = fed;

@@ -44,11 +44,11 @@ int BadUsage(const std::string& why) {
 // A program named without a folder is looked for on PATH, as a shell would.
 std::string ProgramPath(const std::string& program) {
     const QString name = QFile::decodeName(program.c_str());
-    const QString found =
-        program.find('/') == std::string::npos ? QStandardPaths::findExecutable(name) : QFileInfo(name).absoluteFilePath();
+    const QString found = program.find('/') == std::string::npos ? QStandardPaths::findExecutable(name)
+                                                                 : QFileInfo(name).absoluteFilePath();
     const QFileInfo info(found);
     return !found.isEmpty() && info.isFile() && info.isExecutable() ? QFile::encodeName(found).toStdString()
-                                                                     : std::string();
+                                                                    : std::string();
 }
 
 } // namespace
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         settings.m_vArguments.emplace_back(argv[i]);
 
     QCoreApplication app(argc, argv);
-    if (connectTo.empty() || !SplitHostPort(QString::fromLocal8Bit(connectTo.c_str()), settings.m_strHost,
-                                            settings.m_nPort))
+    if (connectTo.empty() ||
+        !SplitHostPort(QString::fromLocal8Bit(connectTo.c_str()), settings.m_strHost, settings.m_nPort))
         return BadUsage("--connect needs the runner's HOST:PORT");
     if (!tokenFile.empty()) {
         QFile file(QFile::decodeName(tokenFile.c_str()));
@@ -109,8 +109,9 @@ int main(int argc, char** argv) {
         tokenGiven = true;
     }
     if (!tokenGiven || settings.m_token.isEmpty() || settings.m_token.size() > kMaxTokenBytes)
-        return BadUsage("the seat's token is needed (--token, --token-file or KARVELON_SEAT_TOKEN), at most " +
-                        std::to_string(kMaxTokenBytes) + " characters");
+        return BadUsage(
+            "the seat's token is needed (--token, --token-file or KARVELON_SEAT_TOKEN), at most " +
+            std::to_string(kMaxTokenBytes) + " characters");
     if (!settings.m_strCaFile.isEmpty()) {
         settings.m_pinned = QSslCertificate::fromPath(settings.m_strCaFile, QSsl::Pem);
         if (settings.m_pinned.isEmpty())

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kServeSliceMs = 10;     // how often a waiting read looks for new frames of its table
-constexpr int kFirstBackoffMs = 500;  // the first wait before connecting again; it doubles up to the last
+constexpr int kServeSliceMs = 10;    // how often a waiting read looks for new frames of its table
+constexpr int kFirstBackoffMs = 500; // the first wait before connecting again; it doubles up to the last
 constexpr int kLastBackoffMs = 30000;
 constexpr int kWatchMs = 1000;
 constexpr int kMaxTables = 256;
@@ -53,8 +53,8 @@ void SayLine(const std::string& text) {
 
 // ---- One table's engine ---------------------------------------------------------------------------------
 
-CTableEngine::CTableEngine(int table, const CSeatClientSettings& settings, std::function<void(QByteArray)> send,
-                           std::atomic<int>& games)
+CTableEngine::CTableEngine(int table, const CSeatClientSettings& settings,
+                           std::function<void(QByteArray)> send, std::atomic<int>& games)
     : m_nTable(table), m_settings(settings), m_send(std::move(send)), m_nGames(games) {
     m_thread = std::thread([this] { Run(); });
 }
@@ -148,7 +148,8 @@ void CTableEngine::Carry(const CFrame& frame) {
         EndEngine();
         m_bInputBroken = false;
         m_cAsked = 0;
-        const EngineStart result = StartResult(m_child.Start(m_settings.m_strProgram, m_settings.m_vArguments));
+        const EngineStart result =
+            StartResult(m_child.Start(m_settings.m_strProgram, m_settings.m_vArguments));
         m_bHolds = result == kEngineStarted;
         QByteArray payload = frame.m_payload.left(4);
         payload.append(static_cast<char>(result));
@@ -164,9 +165,11 @@ void CTableEngine::Carry(const CFrame& frame) {
         const int length = static_cast<int>(frame.m_payload.size()) - 4;
         const char* bytes = frame.m_payload.constData() + 4;
         if (!m_bInputBroken &&
-            !m_child.Write(bytes, length, static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), 1u << 30))))
+            !m_child.Write(bytes, length,
+                           static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), 1u << 30))))
             m_bInputBroken = true;
-        if (length == static_cast<int>(sizeof kLineGameOver) - 1 && std::memcmp(bytes, kLineGameOver, length) == 0)
+        if (length == static_cast<int>(sizeof kLineGameOver) - 1 &&
+            std::memcmp(bytes, kLineGameOver, length) == 0)
             SayLine(table + ": game over; games played: " + std::to_string(++m_nGames));
         break;
     }
@@ -177,9 +180,9 @@ void CTableEngine::Carry(const CFrame& frame) {
             break;
         }
         m_cAsked = frame.m_cKind;
-        m_nReadSize = std::clamp<int>(static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload),
-                                                                          kMaxFramePayload)),
-                                      1, kMaxFramePayload);
+        m_nReadSize = std::clamp<int>(
+            static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), kMaxFramePayload)), 1,
+            kMaxFramePayload);
         break;
     case kFrameKill:
         m_cAsked = 0;
@@ -191,7 +194,8 @@ void CTableEngine::Carry(const CFrame& frame) {
         m_cAsked = 0;
         m_child.CloseInput();
         m_child.CloseOutput();
-        m_child.EndInBackground(static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), 1u << 30)));
+        m_child.EndInBackground(
+            static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), 1u << 30)));
         m_bHolds = false;
         break;
     default:
@@ -215,8 +219,8 @@ void CTableEngine::Serve() {
             const CEngineState state = State();
             Answer(kFrameEnded, EncodeState(state));
             if (!state.m_bRunning)
-                SayLine(TableName(m_nTable) + ": engine ended (" +
-                        EndedText(state.m_nHow, state.m_nValue) + ")");
+                SayLine(TableName(m_nTable) + ": engine ended (" + EndedText(state.m_nHow, state.m_nValue) +
+                        ")");
             return;
         }
     } else if (m_cAsked == kFrameAwait) {
@@ -273,17 +277,20 @@ void CSeatClient::Connect() {
         config.setPeerVerifyMode(QSslSocket::VerifyPeer);
         config.setProtocol(QSsl::TlsV1_2OrLater);
         secure->setSslConfiguration(config);
-        connect(secure, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { OnSslErrors(errors); });
+        connect(secure, &QSslSocket::sslErrors, this,
+                [this](const QList<QSslError>& errors) { OnSslErrors(errors); });
         connect(secure, &QSslSocket::encrypted, this, [this] { OnConnected(); });
         m_pSocket = secure;
     }
     QTcpSocket* socket = m_pSocket;
     connect(socket, &QIODevice::readyRead, this, [this] { OnReadable(); });
-    connect(socket, &QAbstractSocket::disconnected, this, [this] { Drop("the runner closed the connection"); });
-    connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
-        Drop(error == QAbstractSocket::RemoteHostClosedError ? "the runner closed the connection"
-                                                             : socket->errorString().toStdString());
-    });
+    connect(socket, &QAbstractSocket::disconnected, this,
+            [this] { Drop("the runner closed the connection"); });
+    connect(socket, &QAbstractSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError error) {
+                Drop(error == QAbstractSocket::RemoteHostClosedError ? "the runner closed the connection"
+                                                                     : socket->errorString().toStdString());
+            });
     if (auto* secure = qobject_cast<QSslSocket*>(m_pSocket))
         secure->connectToHostEncrypted(m_settings.m_strHost, m_settings.m_nPort);
     else
@@ -352,8 +359,8 @@ bool CSeatClient::OnFrame(const CFrame& frame) {
     case kFrameWelcome: {
         const int version = static_cast<unsigned char>(frame.m_payload[0]);
         if (version != kWireVersion) {
-            SayLine("the runner speaks version " + std::to_string(version) + " of the seat wire; this client speaks " +
-                    std::to_string(kWireVersion));
+            SayLine("the runner speaks version " + std::to_string(version) +
+                    " of the seat wire; this client speaks " + std::to_string(kWireVersion));
             Finish(kExitRefused);
             return false;
         }
@@ -437,7 +444,8 @@ void CSeatClient::Drop(const std::string& why) {
     const bool welcomed = m_bWelcomed;
     m_bWelcomed = false;
     const int engines = EndEngines(true);
-    const int waitMs = m_nBackoffMs + static_cast<int>(QRandomGenerator::global()->bounded(m_nBackoffMs / 4 + 1));
+    const int waitMs =
+        m_nBackoffMs + static_cast<int>(QRandomGenerator::global()->bounded(m_nBackoffMs / 4 + 1));
     m_nBackoffMs = std::min(m_nBackoffMs * 2, kLastBackoffMs);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", waitMs / 1000.0);

@@ -30,9 +30,9 @@ struct CSeatClientSettings {
     QString m_strHost;
     quint16 m_nPort = 0;
     QByteArray m_token;
-    QString m_strCaFile;               // the organiser's certificate, pinned; empty: no TLS
-    QList<QSslCertificate> m_pinned;   // its certificates
-    std::string m_strProgram;          // the engine program, an absolute path
+    QString m_strCaFile;             // the organiser's certificate, pinned; empty: no TLS
+    QList<QSslCertificate> m_pinned; // its certificates
+    std::string m_strProgram;        // the engine program, an absolute path
     std::vector<std::string> m_vArguments;
 };
 
