@@ -197,6 +197,20 @@ inline int ReplyBytesFor(const std::string& line) {
     return kAckBytes;
 }
 
+// How far the resident memory may grow under an attack: in a sanitized build freed memory is held back
+// for a while, so there it is only bounded.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long kMemoryGrowthKiB = 256 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr long kMemoryGrowthKiB = 256 * 1024;
+#else
+inline constexpr long kMemoryGrowthKiB = 16 * 1024;
+#endif
+#else
+inline constexpr long kMemoryGrowthKiB = 16 * 1024;
+#endif
+
 // The resident memory of this process, in KiB.
 inline long ResidentKiB() {
     std::ifstream status("/proc/self/status");

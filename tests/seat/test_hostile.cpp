@@ -168,7 +168,7 @@ TEST_P(Hostile, HonestSeatPlaysOnAndNothingIsLeftBehind) {
         << room.server.OpenConnections() << " connections open";
     EXPECT_TRUE(Eventually([&] { return OpenFileDescriptors() <= descriptors; }, 5000))
         << OpenFileDescriptors() << " descriptors against " << descriptors;
-    EXPECT_LT(ResidentKiB() - memory, 16 * 1024);
+    EXPECT_LT(ResidentKiB() - memory, kMemoryGrowthKiB);
     EXPECT_TRUE(Eventually([&] { return table.Answered() > answeredBefore + 5; }));
     EXPECT_EQ(table.Failed(), 0);
     EXPECT_TRUE(room.server.IsConnected("alice"));
