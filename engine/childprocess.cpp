@@ -210,7 +210,8 @@ CChildProcess::~CChildProcess() {
     Kill();
 }
 
-CChildProcess::StartResult CChildProcess::Start(const std::string& path) {
+CChildProcess::StartResult CChildProcess::Start(const std::string& path,
+                                                const std::vector<std::string>& arguments) {
     // Checked first: a folder, a device or a file without execute permission is no program, and asking
     // the system to start one would only make pipes to throw away.
     struct stat info;
@@ -245,10 +246,14 @@ CChildProcess::StartResult CChildProcess::Start(const std::string& path) {
     sigaddset(&signals, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &signals);
 
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = {path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    const int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     CloseDescriptor(input[0]);

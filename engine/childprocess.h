@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CChildProcess {
 public:
@@ -21,10 +22,10 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
-    // Starts the program at `path` (a relative path names a file in the working directory) with no
-    // arguments and the console's environment, standard error and working directory. It inherits no
-    // other descriptor of the console.
-    StartResult Start(const std::string& path);
+    // Starts the program at `path` (a relative path names a file in the working directory) with
+    // `arguments` after its name and the console's environment, standard error and working directory.
+    // It inherits no other descriptor of the console.
+    StartResult Start(const std::string& path, const std::vector<std::string>& arguments = {});
 
     // Writes all `length` bytes, waiting at most `timeoutMs` for room in the pipe; false when they could
     // not all be written (the program reads no more, or its input is closed). Never raises SIGPIPE.

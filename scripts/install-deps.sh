@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-arphic-ukai fonts-wqy-microhei
           pybind11-dev python3-dev)
 if [ "${1:-run}" = test ]; then
-    # pytest runs the module's tests; venv makes the fresh environment the install command is tested in.
-    packages+=(libgtest-dev libbenchmark-dev python3-pytest python3-venv)
+    # pytest runs the module's tests; venv makes the fresh environment the install command is tested in;
+    # openssl makes the organiser's certificate the seat tests speak TLS with.
+    packages+=(libgtest-dev libbenchmark-dev python3-pytest python3-venv openssl)
 fi
 
 missing=()

@@ -1,0 +1,129 @@
+// A remote engine: an engine program that runs on an entrant's machine under a seat client, reached
+// through the client's connection. A table talks to it through a CRemoteChannel exactly as it talks to a
+// child process: the client makes the same single read, with the same byte limit, that the table would
+// make of a local engine, and only when the table asks.
+#pragma once
+
+#include "engine/enginepipe.h"
+#include "engine/remotewire.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// One remote engine's seat, across the connections its client makes. The network's thread feeds it what
+// the client sends; each table's thread waits on it through its channel, with a time limit; neither
+// thread ever waits on the other.
+class CRemoteSeat {
+public:
+    explicit CRemoteSeat(std::string name) : m_strName(std::move(name)) {}
+
+    CRemoteSeat(const CRemoteSeat&) = delete;
+    CRemoteSeat& operator=(const CRemoteSeat&) = delete;
+
+    const std::string& Name() const { return m_strName; }
+
+    // The network's side. A client showed this seat's token: frames for it go to `send` from now on,
+    // which any thread may call and which must not block.
+    void Connect(std::function<void(QByteArray)> send, std::string address);
+    // The connection is gone: every engine started through it reads as ended.
+    void Drop();
+    // A frame from the client about one of its tables. False when nobody asked for it or it does not fit
+    // what was asked (a reply longer than the read, say): the client is to be cut off.
+    bool OnFrame(const CFrame& frame);
+
+    // The runner's side.
+    bool IsConnected() const;
+    // The client's address, "127.0.0.1:41234", of the connection now or the last one; empty before.
+    std::string Address() const;
+    // How many times a client has connected.
+    int Connections() const;
+    // Waits at most `ms` for a client to be connected; true when one is.
+    bool WaitConnected(int ms) const;
+
+private:
+    friend class CRemoteChannel;
+
+    enum Ask : int { kAskNone, kAskStart, kAskRead, kAskAwait };
+
+    // The engine the client runs for one table, as far as the runner knows it.
+    struct CSlot {
+        quint32 nStart = 0;  // the start number of the channel that holds the table
+        int nConnection = 0; // the connection it was started through
+        Ask nAsk = kAskNone; // what the client is to answer next
+        int nReadSize = 0;
+        bool bStarted = false; // the client answered this start
+        EngineStart nStartResult = kEngineNotStarted;
+        bool bClosed = false; // ended or released here
+        QByteArray held;      // bytes of a read that came after the table stopped waiting for them
+        bool bAvailable = false;
+        bool bOutputEnded = false;
+        bool bInputBroken = false;
+        CEngineState state;
+        int nStale = 0; // answers to questions withdrawn (an engine ended mid-read) that may still come
+    };
+
+    EngineStart Start(int table, quint32& start);
+    bool Write(int table, quint32 start, const char* bytes, int length, int timeoutMs);
+    int Read(int table, quint32 start, char* buffer, int size, int ms);
+    bool WaitReadable(int table, quint32 start, int ms);
+    bool OutputEnded(int table, quint32 start) const;
+    bool IsRunning(int table, quint32 start) const;
+    std::string HowEnded(int table, quint32 start) const;
+    void Close(int table, quint32 start, char kind, int graceMs);
+
+    // The slot `table` when the channel with `start` holds it; null otherwise. Under the lock.
+    CSlot* Held(int table, quint32 start);
+    const CSlot* Held(int table, quint32 start) const;
+    bool Lost(const CSlot& slot) const { return !m_bConnected || slot.nConnection != m_nConnection; }
+    void Send(const QByteArray& frame);
+    bool TakeAnswer(CSlot& slot, const CFrame& frame);
+
+    std::string m_strName;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::function<void(QByteArray)> m_send;
+    bool m_bConnected = false;
+    int m_nConnection = 0; // counts connections
+    std::string m_strAddress;
+    quint32 m_nLastStart = 0;
+    std::map<int, CSlot> m_slots; // by table
+};
+
+// The engine of one table behind a seat client, as a table sees it.
+class CRemoteChannel final : public CEngineChannel {
+public:
+    CRemoteChannel(std::shared_ptr<CRemoteSeat> seat, int table)
+        : m_pSeat(std::move(seat)), m_nTable(table) {}
+    // An engine neither ended nor released is ended.
+    ~CRemoteChannel() override;
+
+    // Asks the client to start (or start afresh) its program for this table; not started when no client
+    // is connected or it does not answer within the answer time.
+    EngineStart Start() override;
+    // Sends the bytes on; false once the client has said a line could not be written, or the engine is
+    // gone. Whether these bytes could be written shows at the next read.
+    bool Write(const char* bytes, int length, int timeoutMs) override;
+    // Reads are at most kMaxFramePayload bytes: a larger `size` takes that many.
+    int Read(char* buffer, int size, int ms) override;
+    bool WaitReadable(int ms) override;
+    bool OutputEnded() const override;
+    bool IsRunning() const override;
+    // As a child's, and "lost its connection" when the client's connection dropped.
+    std::string HowEnded() const override;
+    void End() override;
+    void Release(int graceMs) override;
+
+private:
+    std::shared_ptr<CRemoteSeat> m_pSeat;
+    int m_nTable;
+    quint32 m_nStart = 0;
+};
+
+// How a remote engine whose client's connection dropped ended.
+inline constexpr char kTextConnectionLost[] = "lost its connection";

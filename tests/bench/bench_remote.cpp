@@ -1,0 +1,231 @@
+// Remote seats against local engines, in one run on the loopback interface: the same exchanges through
+// an engine link over a remote channel (the seat server, the real karvelon-seat, the engine as its child)
+// and over a child channel. Three yardsticks, each a ratio to the local time measured beside it, in
+// alternating rounds because the machine is shared:
+//   - one line and its answer, with an engine that answers at once (the link's own cost, all of it);
+//   - a table event, a line to each of three seats and their three answers: three local engines against
+//     one remote and two local;
+//   - a whole game's conversation of each seat, recorded at a local table with the sample engine and
+//     replayed line by line.
+//
+//   build/tests/bench/bench_remote
+#include "deals/dealset.h"
+#include "match/seatserver.h"
+#include "match/table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr int kExchanges = 3000;
+constexpr int kEvents = 2000;
+constexpr char kInfo[] = "INFO 1,4,1,9,9,3150\n";
+
+using Link = std::unique_ptr<CEnginePipe>;
+
+Link Quiet(Link link) {
+    link->SetLogFile(QString());
+    return link;
+}
+Link Local(const QString& path) { return Quiet(std::make_unique<CEnginePipe>(path, nullptr)); }
+Link Remote(const CSeatServer& server, int table) {
+    return Quiet(std::make_unique<CEnginePipe>(server.MakeChannel("bench", table), nullptr));
+}
+
+bool Exchange(CEnginePipe& link, const char* line, int size) {
+    char reply[kPlayReplyBytes + 1];
+    return link.Send(line) == 1 && link.ReadReply(reply, size, kAnswerTimeoutMs) == CEnginePipe::kReadOk;
+}
+
+// Mean microseconds of one line and its answer.
+double ExchangeUs(CEnginePipe& link) {
+    for (int i = 0; i < 50; ++i)
+        Exchange(link, kInfo, kAckBytes);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kExchanges; ++i)
+        if (!Exchange(link, kInfo, kAckBytes))
+            return -1;
+    return clock.nsecsElapsed() / 1000.0 / kExchanges;
+}
+
+// Mean microseconds of a table event: the line to every seat first, then every answer.
+double EventUs(CEnginePipe* const* links) {
+    char reply[kAckBytes + 1];
+    QElapsedTimer clock;
+    for (int i = -50; i < kEvents; ++i) {
+        if (i == 0)
+            clock.start();
+        for (int s = 0; s < kSeats; ++s)
+            links[s]->Send(kInfo);
+        for (int s = 0; s < kSeats; ++s)
+            if (links[s]->ReadReply(reply, kAckBytes, kAnswerTimeoutMs) != CEnginePipe::kReadOk)
+                return -1;
+    }
+    return clock.nsecsElapsed() / 1000.0 / kEvents;
+}
+
+// A game log's entries: each line written or read, followed by the log's own line break.
+std::vector<std::string> LogEntries(const QString& path) {
+    QFile file(path);
+    const std::string log = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    std::vector<std::string> entries;
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = log.find("\n\n", at);
+        if (end == std::string::npos)
+            break;
+        entries.push_back(log.substr(at, end + 1 - at));
+        at = end + 2;
+    }
+    return entries;
+}
+
+int ReplyBytesFor(const std::string& line) {
+    return line == kLineBidWhat ? kBidReplyBytes : line == kLinePlayWhat ? kPlayReplyBytes : kAckBytes;
+}
+
+// Microseconds of one seat's whole conversation, its engine started afresh.
+double ConversationUs(Link link, const std::vector<std::string>& entries) {
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t i = 0; i + 1 < entries.size(); i += 2)
+        if (!Exchange(*link, entries[i].c_str(), ReplyBytesFor(entries[i])))
+            return -1;
+    return clock.nsecsElapsed() / 1000.0;
+}
+
+void Report(const char* what, const std::vector<double>& local, const std::vector<double>& remote,
+            const char* localName, const char* remoteName, const char* unit, double scale) {
+    double l = 0, r = 0;
+    for (size_t i = 0; i < local.size(); ++i) {
+        l += local[i] / static_cast<double>(local.size());
+        r += remote[i] / static_cast<double>(remote.size());
+    }
+    std::printf("%s\n  %-34s %8.1f %s\n  %-34s %8.1f %s = %.2f x local   (rounds:", what, localName,
+                l / scale, unit, remoteName, r / scale, unit, r / l);
+    for (size_t i = 0; i < local.size(); ++i)
+        std::printf(" %.2f", remote[i] / local[i]);
+    std::printf(")\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString instant = QStringLiteral(INSTANT_ENGINE_PATH);
+    const QString sample = QStringLiteral(SAMPLE_ENGINE_PATH);
+
+    CSeatServer server;
+    std::string why;
+    const std::string token = MakeSeatToken();
+    CSeatServerSettings settings;
+    if (!server.AddSeat("bench", token, why) || !server.Listen(settings, why)) {
+        std::fprintf(stderr, "bench_remote: %s\n", why.c_str());
+        return 1;
+    }
+    // One seat client plays the instant engine for the lines and the table events; a second one, below,
+    // the sample engine for the game.
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(QStringLiteral(SEAT_CLIENT_PATH),
+                 {QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(server.Port()),
+                  QStringLiteral("--token"), QString::fromStdString(token), instant});
+    if (!server.WaitForSeat("bench", 10000)) {
+        std::fprintf(stderr, "bench_remote: the seat client did not connect\n");
+        return 1;
+    }
+
+    std::vector<double> localLine, remoteLine, localEvent, mixedEvent;
+    for (int round = 0; round < kRounds; ++round) {
+        localLine.push_back(ExchangeUs(*Local(instant)));
+        remoteLine.push_back(ExchangeUs(*Remote(server, 1)));
+        {
+            Link links[kSeats] = {Local(instant), Local(instant), Local(instant)};
+            CEnginePipe* seats[kSeats] = {links[0].get(), links[1].get(), links[2].get()};
+            localEvent.push_back(EventUs(seats));
+        }
+        {
+            Link links[kSeats] = {Local(instant), Remote(server, 2), Local(instant)};
+            CEnginePipe* seats[kSeats] = {links[0].get(), links[1].get(), links[2].get()};
+            mixedEvent.push_back(EventUs(seats));
+        }
+    }
+    server.EndMatch();
+    client.waitForFinished(10000);
+
+    // A game's conversations with the sample engine: recorded at a local table, then replayed.
+    QTemporaryDir dir;
+    int deals[kDealsPerSet][kPackSize];
+    CDealRandom random(11);
+    ShuffleDealSet(random, deals);
+    static const char* const kNames[kSeats] = {"west", "south", "east"};
+    {
+        CTableSettings table;
+        table.m_strLogDir = dir.path();
+        CMatchTable match(table);
+        CGameSetup setup;
+        setup.m_nDeal = 4;
+        setup.m_pDeal = deals[3];
+        for (int s = 0; s < kSeats; ++s)
+            setup.m_aSeats[s] = CSeatEngine{s, kNames[s], sample};
+        CGameRecord record;
+        if (match.PlayGame(setup, record) != kGamePlayed || record.HasFault()) {
+            std::fprintf(stderr, "bench_remote: the sample engines' game was not played\n");
+            return 1;
+        }
+    }
+    std::vector<std::string> conversations[kSeats];
+    size_t lines = 0;
+    for (int s = 0; s < kSeats; ++s) {
+        conversations[s] = LogEntries(dir.filePath(QStringLiteral("table1-%1.log").arg(kNames[s])));
+        lines += conversations[s].size() / 2;
+    }
+    CSeatServer gameServer;
+    const std::string gameToken = MakeSeatToken();
+    if (!gameServer.AddSeat("bench", gameToken, why) || !gameServer.Listen(settings, why)) {
+        std::fprintf(stderr, "bench_remote: %s\n", why.c_str());
+        return 1;
+    }
+    QProcess gameClient;
+    gameClient.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gameClient.start(QStringLiteral(SEAT_CLIENT_PATH),
+                     {QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(gameServer.Port()),
+                      QStringLiteral("--token"), QString::fromStdString(gameToken), sample});
+    if (!gameServer.WaitForSeat("bench", 10000)) {
+        std::fprintf(stderr, "bench_remote: the seat client did not connect\n");
+        return 1;
+    }
+    std::vector<double> localGame, remoteGame;
+    for (int round = 0; round < 2 * kRounds; ++round) {
+        double local = 0, remote = 0;
+        for (int s = 0; s < kSeats; ++s) {
+            local += ConversationUs(Local(sample), conversations[s]);
+            remote += ConversationUs(Remote(gameServer, s + 1), conversations[s]);
+        }
+        localGame.push_back(local);
+        remoteGame.push_back(remote);
+    }
+    gameServer.EndMatch();
+    gameClient.waitForFinished(10000);
+    CEnginePipe::WaitForEnginesToEnd();
+
+    Report("one line and its answer, an engine that answers at once:", localLine, remoteLine, "local engine",
+           "remote engine", "us", 1);
+    Report("a table event, a line to each of three seats and their answers:", localEvent, mixedEvent,
+           "three local engines", "one remote, two local", "us", 1);
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "a game's conversation of each seat, sample engine (%zu lines answered):", lines);
+    Report(what, localGame, remoteGame, "local engines", "remote engines", "ms", 1000);
+    return 0;
+}
