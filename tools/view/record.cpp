@@ -1,5 +1,6 @@
 // Reading a match record file: each line one game, read with the record's one reader.
 #include "tools/view/record.h"
+#include "match/header.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -28,7 +29,8 @@ CMatchRecord ReadMatchText(const QByteArray& text) {
         at = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.trimmed().isEmpty())
+        // The header says which match the games are of; the games are what is shown.
+        if (line.trimmed().isEmpty() || IsHeaderLine(line.toStdString()))
             continue;
         CGameRecord game;
         QString why;
