@@ -676,15 +676,17 @@ CErrorLog::~CErrorLog() {
     if (m_nDropped > 0)
         std::fprintf(m_pFile,
                      "%s%s[%lld bytes of standard error dropped after the first %lld bytes of this log]\n",
-                     m_bLineStart ? "" : "\n", TimeStamp().c_str(), m_nDropped, m_nLimit);
+                     m_bFileLineEnd ? "" : "\n", TimeStamp().c_str(), m_nDropped, m_nLimit);
     std::fclose(m_pFile);
 }
 
 void CErrorLog::Mark(const std::string& text) { CErrorDrain::Instance().Mark(this, text); }
 
+// A time stamp goes in whole or not at all.
 void CErrorLog::StartLine() {
     const std::string stamp = TimeStamp();
-    Write(stamp.data(), stamp.size());
+    if (m_nWritten + static_cast<long long>(stamp.size()) <= m_nLimit)
+        Write(stamp.data(), stamp.size());
     m_bLineStart = false;
 }
 
@@ -694,8 +696,10 @@ void CErrorLog::Write(const char* bytes, std::size_t length) {
         return;
     const std::size_t room = static_cast<std::size_t>(std::max(0LL, m_nLimit - m_nWritten));
     const std::size_t put = std::min(room, length);
-    if (put > 0)
+    if (put > 0) {
         std::fwrite(bytes, 1, put, m_pFile);
+        m_bFileLineEnd = bytes[put - 1] == '\n';
+    }
     m_nWritten += static_cast<long long>(put);
 }
 

@@ -156,5 +156,6 @@ private:
     long long m_nLimit;
     long long m_nWritten = 0;
     long long m_nDropped = 0;
-    bool m_bLineStart = true;
+    bool m_bLineStart = true;   // the programs' next byte begins a line
+    bool m_bFileLineEnd = true; // the file ends with a whole line
 };
