@@ -26,6 +26,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -990,10 +991,11 @@ void CChildProcess::EndInBackground(int graceMs) {
 void CChildProcess::WaitForBackgroundEnds() { CReaper::Instance().WaitUntilDone(); }
 
 unsigned CChildProcess::WaitForAnyOutput(const int* handles, int count, int ms) {
-    std::vector<pollfd> entries;
+    pollfd entries[8 * sizeof(unsigned)];
+    count = std::min<int>(count, static_cast<int>(std::size(entries)));
     for (int i = 0; i < count; ++i)
-        entries.push_back({handles[i], POLLIN, 0});
-    if (PollSome(entries.data(), count, ms) == 0)
+        entries[i] = {handles[i], POLLIN, 0};
+    if (PollSome(entries, count, ms) == 0)
         return 0;
     unsigned ready = 0;
     for (int i = 0; i < count; ++i)
