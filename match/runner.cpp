@@ -499,8 +499,8 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
         return fail(where + ": the record could not be written: " + WriteProblem(shared.m_nWriteError),
                     kExitBadUsage);
     // A record gone on with after a stop may hold later games before earlier ones: once every game is in,
-    // it reads in game order, as a run that was never stopped.
-    if (shared.m_nWritten == shared.m_games.size() && !SortRecord(path, error))
+    // it reads in game order, as a run that was never stopped. A run from the start writes in game order.
+    if (m_options.m_bResume && shared.m_nWritten == shared.m_games.size() && !SortRecord(path, error))
         return fail(error, kExitBadUsage);
     CStandings standings;
     if (!ReadStandings(path, standings, error))
