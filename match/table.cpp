@@ -232,6 +232,7 @@ private:
     void Begin(int seat, CAnswer& answer, char* reply, int size, bool starting);
     unsigned Send(int seat, const char* line, CAnswer& answer);
     void Await(unsigned waiting, CAnswer* answers, const char* const* lines);
+    bool Take(int seat, CAnswer& answer, const char* line, unsigned& waiting);
     bool Tell(unsigned seats, const char* const* lines, bool starting = false);
     bool TellAll(const char* line, unsigned seats = 7u, bool starting = false) {
         const char* lines[kSeats] = {line, line, line};
@@ -289,55 +290,69 @@ unsigned CMatchTable::CGame::Send(int seat, const char* line, CAnswer& answer) {
     return 0;
 }
 
-// Takes the answers of every seat in `waiting` as they come, each timed from its own line to its own
-// answer, so a slow seat costs no other seat time; looks at the stop flag between slices of the wait.
+// Takes the answers of every seat in `waiting`, looking at the stop flag between slices of the wait. With
+// a game time, which acknowledgements count for, every seat is waited on at once and each answer is timed
+// as it comes, so a slow seat costs no other seat time; without, the seats are waited on in turn, which
+// wakes the table once an exchange instead of once an answer, and an answer already there when its limit
+// passes is taken.
 void CMatchTable::CGame::Await(unsigned waiting, CAnswer* answers, const char* const* lines) {
+    const bool together = m_table.m_settings.m_nGameTimeMs > 0;
     while (waiting != 0) {
         CEnginePipe* pipes[kSeats];
         int seats[kSeats];
         int count = 0;
         qint64 soonestNs = LLONG_MAX;
         for (int s = 0; s < kSeats; ++s)
-            if (waiting >> s & 1u) {
+            if ((waiting >> s & 1u) && (together || count == 0)) {
                 pipes[count] = &m_links[s]->Pipe();
                 seats[count++] = s;
-                soonestNs = std::min(soonestNs, answers[s].m_nLimitNs - answers[s].m_sent.nsecsElapsed());
             }
+        // An answer usually waits already for every seat after the first: it is taken without a wait.
+        bool took = false;
+        for (int i = 0; i < count; ++i)
+            took = Take(seats[i], answers[seats[i]], lines[seats[i]], waiting) || took;
+        if (took)
+            continue;
+        for (int s = 0; s < kSeats; ++s)
+            if (waiting >> s & 1u)
+                soonestNs = std::min(soonestNs, answers[s].m_nLimitNs - answers[s].m_sent.nsecsElapsed());
         const int sliceMs =
             static_cast<int>(std::clamp<qint64>((soonestNs + kNsPerMs - 1) / kNsPerMs, 0, kWaitSliceMs));
         const unsigned ready = CEnginePipe::WaitForAnyOutput(pipes, count, sliceMs);
-        for (int i = 0; i < count; ++i) {
-            const int s = seats[i];
-            CAnswer& answer = answers[s];
-            if (!(ready >> i & 1u))
-                continue;
-            switch (pipes[i]->ReadReply(answer.m_pReply, answer.m_nSize, 0)) {
-            case CEnginePipe::kReadOk:
-                answer.m_nTookNs = answer.m_sent.nsecsElapsed();
-                if (answer.m_nClock != kClockStart)
-                    m_aThinkNs[s] += answer.m_nTookNs;
-                waiting &= ~(1u << s);
-                break;
-            case CEnginePipe::kReadEnded:
-                Unanswered(s, lines[s], kWaitEnded, answer);
-                waiting &= ~(1u << s);
-                break;
-            case CEnginePipe::kReadTimedOut:
-                break;
-            }
-        }
+        for (int i = 0; i < count; ++i)
+            if (ready >> i & 1u)
+                Take(seats[i], answers[seats[i]], lines[seats[i]], waiting);
         for (int s = 0; s < kSeats; ++s) {
             if (!(waiting >> s & 1u))
                 continue;
-            if (Stopped())
+            if (Stopped()) {
                 Unanswered(s, lines[s], kWaitStopped, answers[s]);
-            else if (answers[s].m_sent.nsecsElapsed() >= answers[s].m_nLimitNs)
+                waiting &= ~(1u << s);
+            } else if (answers[s].m_sent.nsecsElapsed() >= answers[s].m_nLimitNs &&
+                       !Take(s, answers[s], lines[s], waiting)) {
                 Unanswered(s, lines[s], kWaitTimedOut, answers[s]);
-            else
-                continue;
-            waiting &= ~(1u << s);
+                waiting &= ~(1u << s);
+            }
         }
     }
+}
+
+// Takes the seat's answer if one is there, without waiting; false when there is none yet.
+bool CMatchTable::CGame::Take(int seat, CAnswer& answer, const char* line, unsigned& waiting) {
+    switch (m_links[seat]->Pipe().ReadReply(answer.m_pReply, answer.m_nSize, 0)) {
+    case CEnginePipe::kReadOk:
+        answer.m_nTookNs = answer.m_sent.nsecsElapsed();
+        if (answer.m_nClock != kClockStart)
+            m_aThinkNs[seat] += answer.m_nTookNs;
+        break;
+    case CEnginePipe::kReadEnded:
+        Unanswered(seat, line, kWaitEnded, answer);
+        break;
+    case CEnginePipe::kReadTimedOut:
+        return false;
+    }
+    waiting &= ~(1u << seat);
+    return true;
 }
 
 // The engine's output or input is gone at `line`: it ended (and how), or it closed one of its pipes.
