@@ -3,17 +3,55 @@
 // window that calls the operating system: porting the console to another system means porting this file.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CErrorLog;
+
+// What to start: the program, its arguments, where and with what environment, and where its standard
+// error goes.
+struct CChildCommand {
+    // A path (a relative one taken from `m_strDir` when that is set, else from the working directory),
+    // or a name without "/" that is looked for in the folders of PATH.
+    std::string m_strProgram;
+    std::vector<std::string> m_vArgs; // after the program's own name
+    std::string m_strDir;             // the program's working folder; empty: this program's
+    std::vector<std::string> m_vEnv;  // KEY=VALUE, added to this program's environment (replacing KEY)
+    enum ErrorOutput : int {
+        kErrorsShared,    // this program's own standard error
+        kErrorsDiscarded, // nowhere
+        kErrorsLogged,    // into m_pErrorLog
+    };
+    int m_nErrors = kErrorsShared;
+    std::shared_ptr<CErrorLog> m_pErrorLog;
+};
 
 class CChildProcess {
 public:
     enum StartResult : int {
         kStarted,
-        kNoProgram,  // the path names no regular file that may be executed; nothing was opened
-        kNoPipes,    // the pipes could not be made
-        kNotStarted, // the system refused to start the program
+        kNoProgram,     // no such file, or the name is in no folder of PATH; nothing was opened
+        kNoPipes,       // the pipes could not be made
+        kNotStarted,    // the system refused to start the program
+        kIsFolder,      // the program names a folder
+        kNotAFile,      // the program names something that is neither a file nor a folder (a pipe, a device)
+        kNotExecutable, // the file has no permission to be run
+        kBadFormat,     // the file is neither a program for this machine nor a script with a "#!" line
+        kNoInterpreter, // the script's "#!" line names an interpreter that cannot be run
+        kNoWorkingDir,  // the working folder does not exist or cannot be entered
     };
+
+    // The file a command would start, and whether it can be: the PATH search and the checks a start
+    // makes first, and (with `checkFormat`) also the file's first bytes: a compiled program, or a script
+    // whose interpreter can be run.
+    struct CProgramFile {
+        StartResult m_nResult = kNoProgram;
+        std::string m_strFile;        // the file found, absolute; the path tried when there is none
+        std::string m_strInterpreter; // a script's interpreter, as its "#!" line names it
+    };
+    static CProgramFile FindProgram(const CChildCommand& command, bool checkFormat);
 
     CChildProcess() = default;
     // Closes the pipes; a program still owned here is ended with its group at once.
@@ -22,10 +60,12 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
-    // Starts the program at `path` (a relative path names a file in the working directory) with
-    // `arguments` after its name and the console's environment, standard error and working directory.
-    // It inherits no other descriptor of the console.
-    StartResult Start(const std::string& path, const std::vector<std::string>& arguments = {});
+    // Starts the program at `path` (a relative path names a file in the working directory) with no
+    // arguments and the console's environment, standard error and working directory.
+    StartResult Start(const std::string& path);
+    // Starts the command. Either way the program inherits no other descriptor of this program, and it is
+    // ended when the thread that starts every child program ends, which is when this program ends.
+    StartResult Start(const CChildCommand& command);
 
     // Writes all `length` bytes, waiting at most `timeoutMs` for room in the pipe; false when they could
     // not all be written (the program reads no more, or its input is closed). Never raises SIGPIPE.
@@ -41,6 +81,9 @@ public:
     bool IsRunning() const;
     // The program's process id, which is also its group's id; -1 when no program is owned.
     int ProcessId() const { return m_nPid; }
+    // The descriptor the program's output is read from, for waiting on several programs at once; -1 when
+    // there is none.
+    int OutputHandle() const { return m_bOutputEnded ? -1 : m_fdOutput; }
     // How an ended program ended, looked at without reaping it.
     enum EndKind : int {
         kNotEnded, // it runs, or no program is owned
@@ -61,10 +104,58 @@ public:
     // Waits until every program handed to the background has ended and been reaped. Thread-safe.
     static void WaitForBackgroundEnds();
 
+    // Waits at most `ms` until one of the `count` descriptors (OutputHandle of several programs; -1
+    // entries are skipped) has output waiting or has ended; returns the mask of those that have (bit i for
+    // handles[i]), 0 when none did in time.
+    static unsigned WaitForAnyOutput(const int* handles, int count, int ms);
+
+    // Makes this program the reaper of every process its child programs leave behind, so a helper that
+    // left its engine's process group comes back here when the engine ends, and is ended (Linux; false
+    // where the system has no such thing). From then on every ending of a child program also ends what it
+    // left behind.
+    static bool AdoptOrphans();
+    // Ends and reaps every process adopted so far that is not a child program owned here.
+    static void EndAdopted();
+
 private:
+    // Starts `file`, the program the command names, found.
+    StartResult Launch(const CChildCommand& command, const std::string& file);
+
     int m_nPid = -1;
     int m_fdInput = -1;  // write end of the program's standard input
     int m_fdOutput = -1; // read end of the program's standard output
     bool m_bOutputEnded = false;
     mutable bool m_bExitSettled = false; // the program's end after its output's has been awaited
+};
+
+// Child programs' standard error kept in a file: each line with the time it began, marks written between
+// them (where each game starts), at most `limit` bytes in all, and then, when the log closes, a line
+// saying how much was dropped. Several programs one after another (an engine started afresh) may share
+// one log; it closes when the last of them has closed its standard error and the log's owner lets go.
+class CErrorLog {
+public:
+    CErrorLog(const std::string& path, long long limit);
+    ~CErrorLog();
+
+    CErrorLog(const CErrorLog&) = delete;
+    CErrorLog& operator=(const CErrorLog&) = delete;
+
+    // A line of our own, after everything the programs wrote before it.
+    void Mark(const std::string& text);
+
+private:
+    friend class CErrorDrain;
+
+    // The programs' bytes, as they come.
+    void Append(const char* bytes, std::size_t length);
+    void WriteMark(const std::string& text);
+    void Write(const char* bytes, std::size_t length);
+    void StartLine();
+
+    std::FILE* m_pFile = nullptr;
+    long long m_nLimit;
+    long long m_nWritten = 0;
+    long long m_nDropped = 0;
+    bool m_bLineStart = true;   // the programs' next byte begins a line
+    bool m_bFileLineEnd = true; // the file ends with a whole line
 };

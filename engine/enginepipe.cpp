@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -20,18 +21,34 @@ constexpr int kWaitSliceMs = 50;
 
 // ---- The child process --------------------------------------------------------------------------------
 
-EngineStart CChildChannel::Start() {
-    switch (m_child.Start(m_strPath)) {
+EngineStart EngineStartOf(CChildProcess::StartResult result) {
+    switch (result) {
     case CChildProcess::kStarted:
         return kEngineStarted;
     case CChildProcess::kNoProgram:
         return kEngineNoProgram;
     case CChildProcess::kNoPipes:
         return kEngineNoPipes;
+    case CChildProcess::kIsFolder:
+        return kEngineIsFolder;
+    case CChildProcess::kNotAFile:
+        return kEngineNotAFile;
+    case CChildProcess::kNotExecutable:
+        return kEngineNotExecutable;
+    case CChildProcess::kBadFormat:
+        return kEngineBadFormat;
+    case CChildProcess::kNoInterpreter:
+        return kEngineNoInterpreter;
+    case CChildProcess::kNoWorkingDir:
+        return kEngineNoWorkingDir;
     case CChildProcess::kNotStarted:
         break;
     }
     return kEngineNotStarted;
+}
+
+EngineStart CChildChannel::Start() {
+    return EngineStartOf(m_bCommand ? m_child.Start(m_command) : m_child.Start(m_strPath));
 }
 
 bool CChildChannel::Write(const char* bytes, int length, int timeoutMs) {
@@ -144,6 +161,16 @@ CEnginePipe::ReadOutcome CEnginePipe::ReadReply(char* buffer, int size, int ms) 
 }
 
 bool CEnginePipe::WaitForOutput(int ms) { return m_pChannel->WaitReadable(ms); }
+
+unsigned CEnginePipe::WaitForAnyOutput(CEnginePipe* const* links, int count, int ms) {
+    int handles[8 * sizeof(unsigned)];
+    unsigned unwaitable = 0;
+    count = std::min<int>(count, static_cast<int>(std::size(handles)));
+    for (int i = 0; i < count; ++i)
+        if ((handles[i] = links[i]->m_pChannel->WaitHandle()) < 0)
+            unwaitable |= 1u << i;
+    return unwaitable | CChildProcess::WaitForAnyOutput(handles, count, unwaitable != 0 ? 0 : ms);
+}
 
 void CEnginePipe::Terminate() {
     m_bTerminated = true;

@@ -11,13 +11,21 @@
 #include <memory>
 #include <string>
 
-// How starting an engine went.
+// How starting an engine went: started, or why not.
 enum EngineStart : int {
     kEngineStarted,
-    kEngineNoProgram,  // the path names no regular file that may be executed
-    kEngineNoPipes,    // the pipes could not be made
-    kEngineNotStarted, // the system refused to start the program, or the engine could not be reached
+    kEngineNoProgram,     // no such file, or the name is in no folder of PATH
+    kEngineNoPipes,       // the pipes could not be made
+    kEngineNotStarted,    // the system refused to start the program, or the engine could not be reached
+    kEngineIsFolder,      // the program names a folder
+    kEngineNotAFile,      // the program names neither a file nor a folder
+    kEngineNotExecutable, // the file has no permission to be run
+    kEngineBadFormat,     // neither a program for this machine nor a script with a "#!" line
+    kEngineNoInterpreter, // the script's "#!" line names an interpreter that cannot be run
+    kEngineNoWorkingDir,  // the engine's working folder does not exist
 };
+// The start result of a child program as the link's.
+EngineStart EngineStartOf(CChildProcess::StartResult result);
 
 // The way to one engine, below the link. One write is one line, one read one reply: nothing is read ahead.
 class CEngineChannel {
@@ -48,13 +56,19 @@ public:
     virtual void Release(int graceMs) = 0;
     // The engine's process id where it has one; -1 otherwise.
     virtual int ProcessId() const { return -1; }
+    // A descriptor that becomes readable when the engine writes or its output ends, for waiting on several
+    // engines at once; -1 when there is none (the engine is then looked at without waiting).
+    virtual int WaitHandle() const { return -1; }
 };
 
 // The engine program as a child process in a process group of its own, on two pipes.
 class CChildChannel final : public CEngineChannel {
 public:
-    // `path` in the file system's encoding; a relative path names a file in the working directory.
+    // `path` in the file system's encoding; a relative path names a file in the working directory. The
+    // program gets no arguments, and this program's environment, folder and standard error.
     explicit CChildChannel(std::string path) : m_strPath(std::move(path)) {}
+    // A whole command line: program (looked for on PATH), arguments, folder, environment, standard error.
+    explicit CChildChannel(CChildCommand command) : m_command(std::move(command)), m_bCommand(true) {}
 
     EngineStart Start() override;
     bool Write(const char* bytes, int length, int timeoutMs) override;
@@ -66,9 +80,12 @@ public:
     void End() override { m_child.Kill(); }
     void Release(int graceMs) override;
     int ProcessId() const override { return m_child.ProcessId(); }
+    int WaitHandle() const override { return m_child.OutputHandle(); }
 
 private:
     std::string m_strPath;
+    CChildCommand m_command;
+    bool m_bCommand = false;
     CChildProcess m_child;
 };
 
@@ -126,6 +143,10 @@ public:
     // Waits at most `ms` for the engine to write something; true when something is waiting. Returns at
     // once when the engine's output has ended.
     bool WaitForOutput(int ms);
+    // Waits at most `ms` until one of `count` engines has written something or its output has ended;
+    // the mask of those that have (bit i for links[i]), 0 when none did in time. A link whose engine
+    // cannot be waited on counts as one that has, so a read without waiting looks at it.
+    static unsigned WaitForAnyOutput(CEnginePipe* const* links, int count, int ms);
     // Ends the engine and every process it started in its group now, and reaps it; the conversation is
     // over.
     void Terminate();

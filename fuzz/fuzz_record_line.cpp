@@ -1,5 +1,6 @@
 // A line of a match record as the runner's resume, the standings and the viewer read it: whatever the
-// reader takes for a game must write back to a line that reads as the same game.
+// reader takes for a game, or for the record's header, must write back to a line that reads as the same.
+#include "match/header.h"
 #include "match/record.h"
 
 #include <cstddef>
@@ -9,8 +10,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);
-    CGameRecord record;
     std::string why;
+    if (IsHeaderLine(line)) {
+        CMatchHeader header;
+        if (!ParseHeaderLine(line, header, why)) {
+            if (why.empty())
+                std::abort();
+            return 0;
+        }
+        const std::string written = FormatHeaderLine(header);
+        CMatchHeader again;
+        if (!ParseHeaderLine(written, again, why) || FormatHeaderLine(again) != written ||
+            !HeaderDifferences(header, again, true).empty())
+            std::abort();
+        return 0;
+    }
+    CGameRecord record;
     if (!ParseRecordLine(line, record, why)) {
         if (why.empty())
             std::abort();

@@ -1,17 +1,30 @@
-// The match runner's options and the loading of its deal sets.
+// The match runner's options, its engines, the loading of its deal sets and the record's header.
 #include "match/options.h"
 
 #include "deals/dealset.h"
 #include "deals/texts.h"
 #include "engine/lines.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <fstream>
 #include <limits>
 #include <set>
 
+#ifndef KARVELON_VERSION
+#define KARVELON_VERSION "0"
+#endif
+
 namespace {
+
+constexpr double kMaxSeconds = 86400;
 
 bool ReadInt(const QString& text, qint64 low, qint64 high, qint64& value) {
     bool ok = false;
@@ -20,6 +33,7 @@ bool ReadInt(const QString& text, qint64 low, qint64 high, qint64& value) {
 }
 
 std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The options that set the values of the INFO line; null for any other.
 int CTableSettings::*InfoOption(const QString& arg) {
@@ -37,62 +51,302 @@ int CTableSettings::*InfoOption(const QString& arg) {
     return nullptr;
 }
 
+// The options that change no game: the header's command line leaves them out, so every shard, every
+// number of tables and every resumed run of one match has the same.
+bool ChangesNoGame(const QString& option) {
+    for (const char* name : {"--out", "--concurrency", "--logs", "--quiet", "--resume", "--shard"})
+        if (option == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// The words an --engine takes after it, KEY=VALUE each.
+bool IsEngineKey(const QString& key) {
+    for (const char* name : {"name", "cmd", "args", "dir", "env"})
+        if (key == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// An environment variable's name: letters, digits and '_', not starting with a digit.
+bool IsVariableName(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+std::string FileSha256(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex().toStdString();
+}
+
+// Checks that the engine can be run and finds its program; false with `error` naming the engine, what is
+// wrong and what to do.
+bool AddEngine(CEngineEntry engine, CRunOptions& o, std::set<std::string>& names, std::string& error) {
+    if (engine.m_strName.empty()) {
+        error = "an engine has no name";
+        return false;
+    }
+    if (!names.insert(engine.m_strName).second) {
+        error = "two engines are named " + Quoted(engine.m_strName) + ": give them names, as NAME=PATH";
+        return false;
+    }
+    engine.m_command.m_strProgram = engine.m_strCmd;
+    engine.m_command.m_strDir = engine.m_strDir;
+    const CChildProcess::CProgramFile program = CChildProcess::FindProgram(engine.m_command, true);
+    if (program.m_nResult != CChildProcess::kStarted) {
+        error = "engine " + engine.m_strName + ": " +
+                StartProblem(EngineStartOf(program.m_nResult), engine.m_command, program.m_strFile,
+                             program.m_strInterpreter);
+        return false;
+    }
+    // The file found is the file started and fingerprinted, whatever PATH or the folder hold later.
+    engine.m_command.m_strProgram = program.m_strFile;
+    if (!engine.m_strDir.empty())
+        engine.m_command.m_strDir =
+            QDir(QString::fromStdString(engine.m_strDir)).absolutePath().toStdString();
+    engine.m_strSha256 = FileSha256(QString::fromStdString(program.m_strFile));
+    o.m_engines.push_back(std::move(engine));
+    return true;
+}
+
+// An engines file: a JSON array of {"name", "cmd", "args": [...], "dir", "env": {...}}.
+bool ReadEnginesFile(const QString& path, CRunOptions& o, std::set<std::string>& names, std::string& error) {
+    const std::string where = "--engines " + path.toStdString();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        error = where + ": the file cannot be opened";
+        return false;
+    }
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isArray()) {
+        error =
+            where + ": not a JSON array of engines" +
+            (parse.error != QJsonParseError::NoError
+                 ? " (" + parse.errorString().toStdString() + " at byte " + std::to_string(parse.offset) + ")"
+                 : "");
+        return false;
+    }
+    int number = 0;
+    for (const QJsonValue& item : document.array()) {
+        const std::string entry = where + ", engine " + std::to_string(++number);
+        if (!item.isObject()) {
+            error = entry + ": not an object";
+            return false;
+        }
+        const QJsonObject e = item.toObject();
+        CEngineEntry engine;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const QString key = it.key();
+            const QJsonValue value = it.value();
+            const std::string wrong = entry + ": \"" + key.toStdString() + "\" ";
+            if (key == QLatin1String("name") || key == QLatin1String("cmd") || key == QLatin1String("dir")) {
+                if (!value.isString()) {
+                    error = wrong + "is not a string";
+                    return false;
+                }
+                (key == QLatin1String("name")  ? engine.m_strName
+                 : key == QLatin1String("cmd") ? engine.m_strCmd
+                                               : engine.m_strDir) = value.toString().toStdString();
+            } else if (key == QLatin1String("args")) {
+                if (!value.isArray()) {
+                    error = wrong + "is not an array of strings";
+                    return false;
+                }
+                for (const QJsonValue& arg : value.toArray()) {
+                    if (!arg.isString()) {
+                        error = wrong + "is not an array of strings";
+                        return false;
+                    }
+                    engine.m_command.m_vArgs.push_back(arg.toString().toStdString());
+                }
+            } else if (key == QLatin1String("env")) {
+                if (!value.isObject()) {
+                    error = wrong + "is not an object of strings";
+                    return false;
+                }
+                const QJsonObject env = value.toObject();
+                for (auto var = env.begin(); var != env.end(); ++var) {
+                    if (!var.value().isString() || !IsVariableName(var.key().toStdString())) {
+                        error = wrong + "is not an object of variable names and strings";
+                        return false;
+                    }
+                    engine.m_command.m_vEnv.push_back(var.key().toStdString() + "=" +
+                                                      var.value().toString().toStdString());
+                }
+            } else {
+                error = wrong + "is not a key of an engine (name, cmd, args, dir, env)";
+                return false;
+            }
+        }
+        if (engine.m_strName.empty() || engine.m_strCmd.empty()) {
+            error = entry + ": an engine needs \"name\" and \"cmd\"";
+            return false;
+        }
+        if (!AddEngine(std::move(engine), o, names, error))
+            return false;
+    }
+    return true;
+}
+
+// A word of the command line as the header keeps it: the deal key and environment values hidden.
+std::string Recorded(const QString& word, const QString& option, bool isOption) {
+    if (option == QLatin1String("--key"))
+        return isOption
+                   ? word.section(QLatin1Char('='), 0, 0).toStdString() + (word.contains('=') ? "=*" : "")
+                   : "*";
+    if (option == QLatin1String("--engine") && word.startsWith(QLatin1String("env=")))
+        return word.section(QLatin1Char('='), 0, 1).toStdString() + "=*";
+    return word.toStdString();
+}
+
 } // namespace
 
+const char* RunnerVersion() { return KARVELON_VERSION; }
+
 std::string UsageText() {
-    const std::string info = std::to_string(kDefaultRound) + ", " + std::to_string(kDefaultTotalRounds) + ", " +
-                             std::to_string(kDefaultTotalGames) + ", " + std::to_string(kDefaultAdvance) + ", " +
-                             std::to_string(kDefaultTopScore);
+    const std::string info = std::to_string(kDefaultRound) + ", " + std::to_string(kDefaultTotalRounds) +
+                             ", " + std::to_string(kDefaultTotalGames) + ", " +
+                             std::to_string(kDefaultAdvance) + ", " + std::to_string(kDefaultTopScore);
     return "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
-           "       karvelon-match standings RECORD...\n"
-           "An ENGINE is PATH or NAME=PATH. With more than three engines every three of them play.\n"
+           "       karvelon-match standings [--mixed] RECORD...\n"
+           "       karvelon-match --version | --help\n"
+           "Engines, three or more; with more than three every three of them play:\n"
+           "  NAME=PATH             the program at PATH, with no arguments (PATH alone: named after the "
+           "file)\n"
+           "  --engine name=NAME cmd=PROGRAM [args=ARGS] [dir=DIR] [env=KEY=VALUE]...\n"
+           "                        PROGRAM looked for on PATH when it has no \"/\"; ARGS split into words "
+           "as\n"
+           "                        a shell splits them (quotes and backslashes, nothing expanded); DIR the\n"
+           "                        engine's working folder, where a relative PROGRAM is taken from; env=\n"
+           "                        added to its environment, as often as needed\n"
+           "  --engines FILE        the engines of a JSON file: [{\"name\": N, \"cmd\": P, \"args\": [...],\n"
+           "                        \"dir\": D, \"env\": {\"KEY\": \"VALUE\"}}, ...]\n"
            "Deals (one of):\n"
            "  --deals FILE          a plain deal set (cards.dat format)\n"
            "  --keys FILE --key K   a keyed deal set and its key\n"
            "  --seed S [--sets N]   N generated sets of nine deals, seeded S, S+1, ... (N: 1)\n"
-           "Options:\n"
-           "  --seatings rotate|all three seatings a deal (rotate) or all six orders (all)\n"
-           "  --timeout SECONDS     time for every answer (" +
+           "Clocks and faults:\n"
+           "  --timeout SECONDS     time for each answer (" +
            std::to_string(kAnswerTimeoutMs / 1000) +
            ")\n"
+           "  --game-time SECONDS   each engine's answers in one game, summed (no limit)\n"
+           "  --start-timeout SECONDS\n"
+           "                        the first answer of an engine just started (" +
+           std::to_string(kStartTimeoutMs / 1000) +
+           ")\n"
+           "  --max-faults N        an engine with N faults is withdrawn: its games still to play are\n"
+           "                        charged to it without playing them (no limit)\n"
+           "Options:\n"
+           "  --seatings rotate|all three seatings a deal (rotate) or all six orders (all)\n"
            "  --concurrency N       tables playing at once (1)\n"
            "  --out FILE            the record, JSON Lines (match.jsonl)\n"
            "  --resume              play only the games the record does not hold yet\n"
            "  --shard K/N           play only the K-th of every N games\n"
-           "  --logs DIR            each engine's conversation per table\n"
+           "  --logs DIR            each engine's conversation and standard error per table (without it,\n"
+           "                        engines' standard error is discarded)\n"
            "  --quiet               no progress lines\n"
            "  --round N --total-rounds N --total-games N --advance N --top-score N\n"
            "                        the values of the INFO line (" +
-           info + ")\n";
+           info +
+           ")\n"
+           "  --mixed               (standings) join records of different matches\n"
+           "Exit codes: 0 done, 2 bad options or files, 3 an engine that cannot be started, 130 stopped.\n";
+}
+
+bool SplitShellWords(const std::string& text, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t end = text.find('\'', i + 1);
+            if (end == std::string::npos) {
+                error = "a ' is not closed";
+                return false;
+            }
+            word.append(text, i + 1, end - i - 1);
+            i = end;
+        } else if (c == '"') {
+            // Inside double quotes a backslash escapes only $ ` " \ and the line end.
+            for (++i;; ++i) {
+                if (i >= text.size()) {
+                    error = "a \" is not closed";
+                    return false;
+                }
+                if (text[i] == '"')
+                    break;
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    std::string("$`\"\\\n").find(text[i + 1]) != std::string::npos) {
+                    if (text[++i] != '\n')
+                        word += text[i];
+                } else {
+                    word += text[i];
+                }
+            }
+        } else if (c == '\\' && i + 1 < text.size()) {
+            if (text[++i] != '\n')
+                word += text[i];
+            else if (word.empty())
+                inWord = false;
+        } else {
+            word += c;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return true;
 }
 
 bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::string& error) {
+    bool version = false;
+    return ParseRunOptions(args, o, help, version, error);
+}
+
+bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& version, std::string& error) {
     help = false;
+    version = false;
     std::set<std::string> names;
     for (int i = 0; i < args.size(); ++i) {
+        const int first = i;
         QString arg = args[i];
         if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
-            // An engine: NAME=PATH, or PATH named after its file.
+            if (arg == QLatin1String("-h")) {
+                help = true;
+                return true;
+            }
+            // An engine: NAME=PATH, or PATH named after its file. The path names a file, from this folder
+            // when it is relative; it is not looked for on PATH.
             CEngineEntry engine;
             const int equals = arg.indexOf(QLatin1Char('='));
-            engine.m_strPath = equals > 0 ? arg.mid(equals + 1) : arg;
+            engine.m_strCmd = (equals > 0 ? arg.mid(equals + 1) : arg).toStdString();
             engine.m_strName = (equals > 0 ? arg.left(equals) : QFileInfo(arg).fileName()).toStdString();
-            if (engine.m_strPath.isEmpty() || engine.m_strName.empty()) {
+            if (engine.m_strCmd.empty() || engine.m_strName.empty()) {
                 error = "engine " + Quoted(arg) + " has no path or no name";
                 return false;
             }
-            if (!names.insert(engine.m_strName).second) {
-                error = "two engines are named " + Quoted(QString::fromStdString(engine.m_strName)) +
-                        ": give them names, as NAME=PATH";
+            if (engine.m_strCmd.find('/') == std::string::npos)
+                engine.m_strCmd = "./" + engine.m_strCmd;
+            if (!AddEngine(std::move(engine), o, names, error))
                 return false;
-            }
-            const QFileInfo file(engine.m_strPath);
-            if (!file.isFile() || !file.isExecutable()) {
-                error = "engine " + engine.m_strName + ": " + Quoted(engine.m_strPath) +
-                        " is not a program that can be run";
-                return false;
-            }
-            o.m_engines.push_back(engine);
+            o.m_vArguments.push_back(arg.toStdString());
             continue;
         }
         QString value;
@@ -130,12 +384,79 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::s
             }
             return true;
         };
+        auto seconds = [&](int& targetMs) {
+            if (!next())
+                return false;
+            bool ok = false;
+            const double s = value.toDouble(&ok);
+            if (!ok || !(s > 0) || s > kMaxSeconds) {
+                error = arg.toStdString() + ": " + Quoted(value) + " is not a number of seconds above 0";
+                return false;
+            }
+            targetMs = std::max(1, static_cast<int>(s * 1000 + 0.5));
+            return true;
+        };
         qint64 n = 0;
         const qint64 kIntMax = std::numeric_limits<int>::max();
         const qint64 kIntMin = std::numeric_limits<int>::min();
         if (arg == QLatin1String("--help")) {
             help = true;
             return true;
+        } else if (arg == QLatin1String("--version")) {
+            version = true;
+            return true;
+        } else if (arg == QLatin1String("--engine")) {
+            if (inlineValue) {
+                error = "--engine takes its settings as words of their own: --engine name=NAME cmd=PROGRAM";
+                return false;
+            }
+            CEngineEntry engine;
+            std::set<QString> given;
+            while (i + 1 < args.size()) {
+                const QString& word = args[i + 1];
+                const int at = word.indexOf(QLatin1Char('='));
+                const QString key = word.left(at);
+                if (at <= 0 || !IsEngineKey(key))
+                    break;
+                ++i;
+                const std::string text = word.mid(at + 1).toStdString();
+                if (key == QLatin1String("env")) {
+                    const std::string name = text.substr(0, text.find('='));
+                    if (text.find('=') == std::string::npos || !IsVariableName(name)) {
+                        error = "--engine: " + Quoted(word) + " is not env=KEY=VALUE";
+                        return false;
+                    }
+                    engine.m_command.m_vEnv.push_back(text);
+                    continue;
+                }
+                if (!given.insert(key).second) {
+                    error = "--engine: " + key.toStdString() + "= is given twice";
+                    return false;
+                }
+                if (key == QLatin1String("name"))
+                    engine.m_strName = text;
+                else if (key == QLatin1String("cmd"))
+                    engine.m_strCmd = text;
+                else if (key == QLatin1String("dir"))
+                    engine.m_strDir = text;
+                else if (!SplitShellWords(text, engine.m_command.m_vArgs, error)) {
+                    error = "--engine: args=" + text + ": " + error;
+                    return false;
+                }
+            }
+            if (engine.m_strName.empty()) {
+                error = "--engine needs name=NAME";
+                return false;
+            }
+            if (engine.m_strCmd.empty()) {
+                error = "--engine name=" + engine.m_strName + " needs cmd=PROGRAM";
+                return false;
+            }
+            if (!AddEngine(std::move(engine), o, names, error))
+                return false;
+        } else if (arg == QLatin1String("--engines")) {
+            if (!next() || !ReadEnginesFile(value, o, names, error))
+                return false;
         } else if (arg == QLatin1String("--deals")) {
             if (!next())
                 return false;
@@ -169,15 +490,18 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::s
                 return false;
             }
         } else if (arg == QLatin1String("--timeout")) {
-            if (!next())
+            if (!seconds(o.m_table.m_nTimeoutMs))
                 return false;
-            bool ok = false;
-            const double seconds = value.toDouble(&ok);
-            if (!ok || !(seconds > 0) || seconds > 86400) {
-                error = "--timeout: " + Quoted(value) + " is not a number of seconds above 0";
+        } else if (arg == QLatin1String("--game-time")) {
+            if (!seconds(o.m_table.m_nGameTimeMs))
                 return false;
-            }
-            o.m_table.m_nTimeoutMs = std::max(1, static_cast<int>(seconds * 1000 + 0.5));
+        } else if (arg == QLatin1String("--start-timeout")) {
+            if (!seconds(o.m_table.m_nStartTimeoutMs))
+                return false;
+        } else if (arg == QLatin1String("--max-faults")) {
+            if (!number(1, 1000000, n))
+                return false;
+            o.m_nMaxFaults = static_cast<int>(n);
         } else if (arg == QLatin1String("--concurrency")) {
             if (!number(1, 256, n))
                 return false;
@@ -216,6 +540,9 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::s
             error = "unknown option " + arg.toStdString();
             return false;
         }
+        if (!ChangesNoGame(arg))
+            for (int j = first; j <= i; ++j)
+                o.m_vArguments.push_back(Recorded(args[j], arg, j == first));
     }
 
     if (o.m_engines.size() < 3) {
@@ -244,6 +571,47 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::s
         return false;
     }
     return true;
+}
+
+CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
+    CMatchHeader h;
+    h.m_strVersion = RunnerVersion();
+    h.m_strDate = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    h.m_vArguments = o.m_vArguments;
+    for (const CEngineEntry& engine : o.m_engines) {
+        CHeaderEngine& e = h.m_vEngines.emplace_back();
+        e.m_strName = engine.m_strName;
+        e.m_strCmd = engine.m_strCmd;
+        e.m_vArgs = engine.m_command.m_vArgs;
+        e.m_strDir = engine.m_strDir;
+        for (const std::string& variable : engine.m_command.m_vEnv)
+            e.m_vEnv.push_back(variable.substr(0, variable.find('=')));
+        e.m_strSha256 = engine.m_strSha256;
+    }
+    if (o.m_bHasSeed) {
+        h.m_strDeals = "seed";
+        h.m_nSeed = o.m_nSeed;
+        h.m_nSets = o.m_nSets;
+    } else {
+        h.m_strDeals = o.m_strKeys.isEmpty() ? "deals" : "keys";
+        const QString& file = o.m_strKeys.isEmpty() ? o.m_strDeals : o.m_strKeys;
+        h.m_strDealFile = file.toStdString();
+        h.m_strDealSha256 = FileSha256(file);
+        h.m_bKey = o.m_bHasKey;
+    }
+    h.m_strSeatings = o.m_nSeatings == kSeatingsAll ? "all" : "rotate";
+    h.m_nTimeoutMs = o.m_table.m_nTimeoutMs;
+    h.m_nGameTimeMs = o.m_table.m_nGameTimeMs;
+    h.m_nStartTimeoutMs = o.m_table.m_nStartTimeoutMs;
+    h.m_nMaxFaults = o.m_nMaxFaults;
+    const int info[CMatchHeader::kInfoValues] = {o.m_table.m_nRound, o.m_table.m_nTotalRounds,
+                                                 o.m_table.m_nTotalGames, o.m_table.m_nAdvance,
+                                                 o.m_table.m_nTopScore};
+    std::copy(info, info + CMatchHeader::kInfoValues, h.m_aInfo);
+    h.m_nShard = o.m_nShard;
+    h.m_nShards = o.m_nShards;
+    h.m_nGames = games;
+    return h;
 }
 
 bool LoadDealSets(const CRunOptions& o, std::vector<CDealSet>& sets, std::string& error) {

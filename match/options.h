@@ -1,9 +1,10 @@
-// The match runner's command line and the deal sets it names.
+// The match runner's command line, the engines and deal sets it names, and the header it makes of them.
 #pragma once
 
+#include "deals/dealset.h"
+#include "match/header.h"
 #include "match/plan.h"
 #include "match/table.h"
-#include "deals/dealset.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,17 +35,33 @@ struct CRunOptions {
     bool m_bResume = false;
     int m_nShard = 1; // --shard K/N
     int m_nShards = 1;
+    int m_nMaxFaults = 0; // --max-faults: faults that withdraw an engine; 0: none do
     bool m_bQuiet = false;
-    CTableSettings m_table; // timeout, INFO values, log folder
+    CTableSettings m_table; // clocks, INFO values, log folder
+    // The command line as the record's header keeps it: without the options that change no game, and
+    // with the deal key and the engines' environment values hidden.
+    std::vector<std::string> m_vArguments;
 };
+
+// The runner's version, as --version and the record's header give it.
+const char* RunnerVersion();
 
 // The usage text, for --help and after a bad option.
 std::string UsageText();
 
-// Reads the arguments after the program name. False with `error` set for anything it cannot take;
-// `help` is set for --help.
+// A text split into words as a POSIX shell splits a command line: at blanks, with '...' and "..." quoting
+// and backslashes escaping, and nothing expanded. False, with `error` set, for an unclosed quote.
+bool SplitShellWords(const std::string& text, std::vector<std::string>& words, std::string& error);
+
+// Reads the arguments after the program name. False with `error` set for anything it cannot take,
+// engines that cannot be run included; `help` is set for --help and -h, `version` for --version.
+bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, bool& version,
+                     std::string& error);
 bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, std::string& error);
 
 // Reads or generates the deal sets the options name; false with `error` holding what the console would
 // say of the file or key, and where.
 bool LoadDealSets(const CRunOptions& options, std::vector<CDealSet>& sets, std::string& error);
+
+// The record's header for a match of these options with `games` games in all, begun now.
+CMatchHeader MatchHeader(const CRunOptions& options, long long games);

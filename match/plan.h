@@ -3,14 +3,19 @@
 // game's index names it in the record, for resuming and for shards.
 #pragma once
 
-#include <QString>
+#include "engine/childprocess.h"
 
 #include <string>
 #include <vector>
 
+// An engine of the match: its name, and how it is reached.
 struct CEngineEntry {
     std::string m_strName;
-    QString m_strPath;
+    std::string m_strCmd; // the program as given: NAME=PATH's path, cmd=, or an engines file's "cmd"
+    std::string m_strDir; // the working folder as given
+    // What is started: the program found (an absolute path), its arguments, folder and environment.
+    CChildCommand m_command;
+    std::string m_strSha256; // of the program file
 };
 
 enum SeatingMode : int {

@@ -1,6 +1,7 @@
 // Writing, reading and replaying the lines of the match record.
 #include "match/record.h"
 #include "deals/dealset.h"
+#include "rules/dealrules.h"
 #include "rules/texts.h"
 
 #include <QJsonArray>
@@ -13,7 +14,7 @@
 namespace {
 
 // The record's name of each kind of fault, in the order of FaultKind.
-const char* const kFaultKindNames[] = {"", "bid", "play", "timeout", "crash"};
+const char* const kFaultKindNames[] = {"", "bid", "play", "timeout", "crash", "withdrawn"};
 const char* const kSeatNames[kSeats] = {"West", "South", "East"};
 
 void AppendInts(std::string& out, const int* values, int count) {
@@ -79,6 +80,23 @@ bool ReadInts(const QJsonValue& value, std::vector<int>& out) {
 
 std::string ReadString(const QJsonValue& value) { return value.toString().toStdString(); }
 
+// A fault object as written; an unknown kind is still a fault, which the checks refuse by name.
+bool ReadFault(const QJsonValue& value, CRecordFault& rf) {
+    if (!value.isObject())
+        return false;
+    const QJsonObject f = value.toObject();
+    rf.m_nKind = FaultKindNamed(ReadString(f.value(QLatin1String("kind"))));
+    if (rf.m_nKind == kNoFault)
+        rf.m_nKind = -1;
+    rf.m_nSeat = f.value(QLatin1String("seat")).toInt(-1);
+    rf.m_strEngine = ReadString(f.value(QLatin1String("engine")));
+    rf.m_strDetail = ReadString(f.value(QLatin1String("detail")));
+    rf.m_bReply = f.contains(QLatin1String("reply"));
+    rf.m_strReply = ReadString(f.value(QLatin1String("reply")));
+    ReadInts(f.value(QLatin1String("cards")), rf.m_vCards);
+    return true;
+}
+
 } // namespace
 
 std::string JsonEscape(const std::string& text) {
@@ -111,19 +129,47 @@ std::string JsonEscape(const std::string& text) {
     return out;
 }
 
-
 const char* FaultKindName(int kind) {
-    return kind >= kNoFault && kind <= kCrashFault ? kFaultKindNames[kind] : "";
+    return kind >= kNoFault && kind <= kWithdrawnFault ? kFaultKindNames[kind] : "";
 }
 
 int FaultKindNamed(const std::string& name) {
-    for (int kind = kBidFault; kind <= kCrashFault; ++kind)
+    for (int kind = kBidFault; kind <= kWithdrawnFault; ++kind)
         if (name == kFaultKindNames[kind])
             return kind;
     return kNoFault;
 }
 
+int FaultScore(const CGameRecord& record, int seat) {
+    int score = 0;
+    for (int i = 0; i < record.FaultCount(); ++i)
+        score += TimeoutScore(seat, record.FaultAt(i).m_nSeat);
+    return score;
+}
+
 // ---- Writing ------------------------------------------------------------------------------------------
+
+namespace {
+
+void AppendFault(std::string& out, const CRecordFault& f) {
+    out += "{\"seat\":" + std::to_string(f.m_nSeat) + ",\"engine\":";
+    AppendString(out, f.m_strEngine);
+    out += ",\"kind\":";
+    AppendString(out, FaultKindName(f.m_nKind));
+    out += ",\"detail\":";
+    AppendString(out, f.m_strDetail);
+    if (f.m_bReply) {
+        out += ",\"reply\":";
+        AppendString(out, f.m_strReply);
+    }
+    if (f.m_nKind == kPlayFault) {
+        out += ",\"cards\":";
+        AppendInts(out, f.m_vCards);
+    }
+    out += '}';
+}
+
+} // namespace
 
 std::string FormatRecordLine(const CGameRecord& r) {
     std::string out = "{\"game\":" + std::to_string(r.m_nGame) + ",\"group\":" + std::to_string(r.m_nGroup) +
@@ -163,27 +209,28 @@ std::string FormatRecordLine(const CGameRecord& r) {
            ",\"springs\":[" + std::to_string(r.m_nDeclarerSpring) + ',' +
            std::to_string(r.m_nDefenderSpring) + "],\"scores\":";
     AppendInts(out, r.m_aScores, kSeats);
+    if (r.m_bThinkTimes) {
+        out += ",\"bid_ms\":";
+        AppendInts(out, r.m_vBidMs);
+        out += ",\"play_ms\":";
+        AppendInts(out, r.m_vPlayMs);
+    }
     out += ",\"fault\":";
     if (!r.HasFault()) {
         out += "null}\n";
         return out;
     }
-    const CRecordFault& f = r.m_fault;
-    out += "{\"seat\":" + std::to_string(f.m_nSeat) + ",\"engine\":";
-    AppendString(out, f.m_strEngine);
-    out += ",\"kind\":";
-    AppendString(out, FaultKindName(f.m_nKind));
-    out += ",\"detail\":";
-    AppendString(out, f.m_strDetail);
-    if (f.m_bReply) {
-        out += ",\"reply\":";
-        AppendString(out, f.m_strReply);
+    AppendFault(out, r.m_fault);
+    if (!r.m_vMoreFaults.empty()) {
+        out += ",\"faults\":[";
+        for (int i = 0; i < r.FaultCount(); ++i) {
+            if (i > 0)
+                out += ',';
+            AppendFault(out, r.FaultAt(i));
+        }
+        out += ']';
     }
-    if (f.m_nKind == kPlayFault) {
-        out += ",\"cards\":";
-        AppendInts(out, f.m_vCards);
-    }
-    out += "}}\n";
+    out += "}\n";
     return out;
 }
 
@@ -266,23 +313,35 @@ bool ReadLine(const std::string& line, CGameRecord& r) {
         return false;
     std::copy(cards.begin(), cards.end(), r.m_aScores);
 
+    // Think times come as a pair, or not at all in a record written before the runner kept them.
+    r.m_bThinkTimes = o.contains(QLatin1String("bid_ms")) || o.contains(QLatin1String("play_ms"));
+    if (r.m_bThinkTimes && (!ReadInts(o.value(QLatin1String("bid_ms")), r.m_vBidMs) ||
+                            !ReadInts(o.value(QLatin1String("play_ms")), r.m_vPlayMs)))
+        return false;
+
     const QJsonValue fault = o.value(QLatin1String("fault"));
     if (fault.isNull())
-        return true;
-    if (!fault.isObject())
+        return !o.contains(QLatin1String("faults"));
+    if (!ReadFault(fault, r.m_fault))
         return false;
-    const QJsonObject f = fault.toObject();
-    CRecordFault& rf = r.m_fault;
-    rf.m_nKind = FaultKindNamed(ReadString(f.value(QLatin1String("kind"))));
-    // An unknown kind is still a fault: the checks below refuse it by name.
-    if (rf.m_nKind == kNoFault)
-        rf.m_nKind = -1;
-    rf.m_nSeat = f.value(QLatin1String("seat")).toInt(-1);
-    rf.m_strEngine = ReadString(f.value(QLatin1String("engine")));
-    rf.m_strDetail = ReadString(f.value(QLatin1String("detail")));
-    rf.m_bReply = f.contains(QLatin1String("reply"));
-    rf.m_strReply = ReadString(f.value(QLatin1String("reply")));
-    ReadInts(f.value(QLatin1String("cards")), rf.m_vCards);
+    if (!o.contains(QLatin1String("faults")))
+        return true;
+    // Every fault, the first one again at its head.
+    const QJsonValue faults = o.value(QLatin1String("faults"));
+    if (!faults.isArray() || faults.toArray().size() < 2)
+        return false;
+    const QJsonArray all = faults.toArray();
+    CRecordFault first;
+    if (!ReadFault(all[0], first))
+        return false;
+    std::string written, again;
+    AppendFault(written, r.m_fault);
+    AppendFault(again, first);
+    if (written != again)
+        return false;
+    for (qsizetype i = 1; i < all.size(); ++i)
+        if (!ReadFault(all[i], r.m_vMoreFaults.emplace_back()))
+            return false;
     return true;
 }
 
@@ -309,21 +368,32 @@ bool CheckRanges(CGameRecord& r, std::string& why) {
         !InRange(r.m_nDeclarerSpring, 0, kDeclarerSpringStart) ||
         !InRange(r.m_nDefenderSpring, 0, kDefenderSpringStart))
         return Fail(why, "the bombs, rocket or springs are out of range");
-    if (!r.HasFault())
-        return true;
-    CRecordFault& fault = r.m_fault;
-    if (fault.m_nKind < kBidFault)
-        return Fail(why, "the fault's kind is not bid, play, timeout or crash");
-    if (!InRange(fault.m_nSeat, 0, kSeats - 1))
-        return Fail(why, "the fault's seat is not 0..2");
-    if (fault.m_nKind != kPlayFault)
-        return true;
-    const std::string& detail = fault.m_strDetail;
-    const std::string error = kTextValidationError;
-    if (detail.size() != error.size() || detail.compare(0, error.size() - 1, error, 0, error.size() - 1) != 0 ||
-        detail.back() < '1' || detail.back() > '6')
-        return Fail(why, "a refused play's detail is not \"Error N\" with N from 1 to 6");
-    fault.m_nCode = detail.back() - '0';
+    if (r.m_bThinkTimes) {
+        if (r.m_vBidMs.size() != r.m_vBids.size() || r.m_vPlayMs.size() != r.m_vPlays.size())
+            return Fail(why, "bid_ms and play_ms do not hold one time for each bid and each play");
+        for (const std::vector<int>* times : {&r.m_vBidMs, &r.m_vPlayMs})
+            for (int ms : *times)
+                if (ms < 0)
+                    return Fail(why, "a think time is negative");
+    }
+    for (int i = 0; i < r.FaultCount(); ++i) {
+        CRecordFault& fault = i == 0 ? r.m_fault : r.m_vMoreFaults[i - 1];
+        if (fault.m_nKind < kBidFault)
+            return Fail(why, "a fault's kind is not bid, play, timeout, crash or withdrawn");
+        if (!InRange(fault.m_nSeat, 0, kSeats - 1))
+            return Fail(why, "a fault's seat is not 0..2");
+        if (i > 0 && fault.m_nSeat <= r.FaultAt(i - 1).m_nSeat)
+            return Fail(why, "the faults are not of different seats in seat order");
+        if (fault.m_nKind != kPlayFault)
+            continue;
+        const std::string& detail = fault.m_strDetail;
+        const std::string error = kTextValidationError;
+        if (detail.size() != error.size() ||
+            detail.compare(0, error.size() - 1, error, 0, error.size() - 1) != 0 || detail.back() < '1' ||
+            detail.back() > '6')
+            return Fail(why, "a refused play's detail is not \"Error N\" with N from 1 to 6");
+        fault.m_nCode = detail.back() - '0';
+    }
     return true;
 }
 
@@ -340,7 +410,8 @@ bool ParseRecordLine(const std::string& line, CGameRecord& record, std::string& 
     return ReplayRecord(record, nullptr, why);
 }
 
-// ---- Replaying ---------------------------------------------------------------------------------------------
+// ---- Replaying
+// ---------------------------------------------------------------------------------------------
 
 bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::string& why) {
     CDeal deal;
@@ -386,9 +457,9 @@ bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::stri
         before = deal;
         const int code = deal.Play(play.m_aCards);
         if (code != kPlayAccepted)
-            return Fail(why, "play " + Ordinal(k) + ", " + SeatName(play.m_nSeat) + "'s " +
-                                 CardsText(play.m_aCards) + ", breaks the rules: " +
-                                 ValidationErrorText(code) + ", " + ValidationMeaning(code));
+            return Fail(
+                why, "play " + Ordinal(k) + ", " + SeatName(play.m_nSeat) + "'s " + CardsText(play.m_aCards) +
+                         ", breaks the rules: " + ValidationErrorText(code) + ", " + ValidationMeaning(code));
         step.m_nKind = kReplayPlay;
         step.m_nSeat = play.m_nSeat;
         step.m_nBid = -1;
@@ -398,22 +469,33 @@ bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::stri
     }
 
     if (record.HasFault()) {
-        const CRecordFault& fault = record.m_fault;
         if (deal.IsOver())
             return Fail(why, "a fault is recorded after the game ended");
-        if (fault.m_strEngine != record.m_aEngines[fault.m_nSeat])
-            return Fail(why, "the fault names the engine \"" + fault.m_strEngine + "\", but " +
-                                 SeatName(fault.m_nSeat) + " is \"" + record.m_aEngines[fault.m_nSeat] + "\"");
-        // A refused bid or play is the reply of the seat whose turn it was; an engine may time out or end
-        // at any line, also one that only informs it.
-        if (fault.m_nKind == kBidFault || fault.m_nKind == kPlayFault) {
-            if (fault.m_nSeat != deal.Turn())
-                return Fail(why, std::string("the fault is ") + SeatName(fault.m_nSeat) + "'s, but " +
-                                     SeatName(deal.Turn()) + " was to act");
-            if ((fault.m_nKind == kPlayFault) != declared)
-                return Fail(why, fault.m_nKind == kPlayFault ? "a refused play during the auction"
-                                                             : "a refused bid after the auction");
+        for (int i = 0; i < record.FaultCount(); ++i) {
+            const CRecordFault& fault = record.FaultAt(i);
+            if (fault.m_strEngine != record.m_aEngines[fault.m_nSeat])
+                return Fail(why, "the fault names the engine \"" + fault.m_strEngine + "\", but " +
+                                     SeatName(fault.m_nSeat) + " is \"" + record.m_aEngines[fault.m_nSeat] +
+                                     "\"");
+            // A refused bid or play is the reply of the seat whose turn it was, alone in its exchange; an
+            // engine may time out or end at any line, also one that only informs it, beside others.
+            if (fault.m_nKind == kBidFault || fault.m_nKind == kPlayFault) {
+                if (fault.m_nSeat != deal.Turn())
+                    return Fail(why, std::string("the fault is ") + SeatName(fault.m_nSeat) + "'s, but " +
+                                         SeatName(deal.Turn()) + " was to act");
+                if ((fault.m_nKind == kPlayFault) != declared)
+                    return Fail(why, fault.m_nKind == kPlayFault ? "a refused play during the auction"
+                                                                 : "a refused bid after the auction");
+                if (record.FaultCount() > 1)
+                    return Fail(why, "a refused bid or play beside another seat's fault");
+            }
+            // A withdrawn engine's game is never begun, and nobody else can fail in it.
+            if ((fault.m_nKind == kWithdrawnFault) != (record.FaultAt(0).m_nKind == kWithdrawnFault))
+                return Fail(why, "a withdrawn engine beside another kind of fault");
+            if (fault.m_nKind == kWithdrawnFault && (!record.m_vBids.empty() || !record.m_vPlays.empty()))
+                return Fail(why, "a game with a withdrawn engine holds bids or plays");
         }
+        const CRecordFault& fault = record.m_fault;
         int cards[kRowSlots];
         ClearRow(cards);
         for (std::size_t i = 0; i < fault.m_vCards.size() && i < static_cast<std::size_t>(kMaxCards); ++i)
@@ -430,7 +512,8 @@ bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::stri
 
     // The counters and scores the record gives at the end must be the replay's.
     if (record.m_nBombs != deal.m_toBeat.m_nBombs || record.m_nRocket != deal.m_toBeat.m_nRockets ||
-        record.m_nDeclarerSpring != deal.m_nDeclarerSpring || record.m_nDefenderSpring != deal.m_nDefenderSpring)
+        record.m_nDeclarerSpring != deal.m_nDeclarerSpring ||
+        record.m_nDefenderSpring != deal.m_nDefenderSpring)
         return Fail(why, "the counters (bombs " + std::to_string(record.m_nBombs) + ", rocket " +
                              std::to_string(record.m_nRocket) + ", springs " +
                              std::to_string(record.m_nDeclarerSpring) + " " +
@@ -439,13 +522,15 @@ bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::stri
                              std::to_string(deal.m_toBeat.m_nRockets) + ", springs " +
                              std::to_string(deal.m_nDeclarerSpring) + " " +
                              std::to_string(deal.m_nDefenderSpring) + ")");
-    if (deal.Phase() != kPhaseOver)
-        return true;
-    for (int s = 0; s < kSeats; ++s)
-        if (record.m_aScores[s] != deal.Score(s))
-            return Fail(why, std::string("the scores are not what the deal makes: ") + SeatName(s) + " " +
+    // A void deal scores nothing.
+    for (int s = 0; s < kSeats; ++s) {
+        const int score = record.HasFault() ? FaultScore(record, s) : deal.Score(s);
+        if (record.m_aScores[s] != score)
+            return Fail(why, std::string("the scores are not what the ") +
+                                 (record.HasFault() ? "faults make: " : "deal makes: ") + SeatName(s) + " " +
                                  std::to_string(record.m_aScores[s]) + " instead of " +
-                                 std::to_string(deal.Score(s)));
+                                 std::to_string(score));
+    }
     return true;
 }
 

@@ -13,12 +13,13 @@
 // Kinds of fault; a fault ends the game at once.
 enum FaultKind : int {
     kNoFault,
-    kBidFault,     // a bid reply without a bid 0..3
-    kPlayFault,    // a play the validation refused
-    kTimeoutFault, // no answer in time
-    kCrashFault,   // the engine ended, or closed its output or input
+    kBidFault,       // a bid reply without a bid 0..3
+    kPlayFault,      // a play the validation refused
+    kTimeoutFault,   // no answer in time
+    kCrashFault,     // the engine ended, or closed its output or input
+    kWithdrawnFault, // the engine was withdrawn from the match before the game: it was not played
 };
-// The kind's name in the record: "bid", "play", "timeout", "crash"; "" for no fault.
+// The kind's name in the record: "bid", "play", "timeout", "crash", "withdrawn"; "" for no fault.
 const char* FaultKindName(int kind);
 // The kind of a name in the record; kNoFault for a name that is none.
 int FaultKindNamed(const std::string& name);
@@ -64,10 +65,25 @@ struct CGameRecord {
     int m_nDeclarerSpring = 0;
     int m_nDefenderSpring = 0;
     int m_aScores[kSeats] = {};
+    // The milliseconds each bid and each play took, from the question written to the answer read, in the
+    // order of m_vBids and m_vPlays; records written before the runner kept them have none.
+    bool m_bThinkTimes = false;
+    std::vector<int> m_vBidMs;
+    std::vector<int> m_vPlayMs;
+    // The fault of the lowest faulty seat; the faults of the other faulty seats, in seat order, when more
+    // than one seat failed the exchange that ended the game. Each is charged as if it were the only one.
     CRecordFault m_fault;
+    std::vector<CRecordFault> m_vMoreFaults;
 
     bool HasFault() const { return m_fault.m_nKind != kNoFault; }
+    int FaultCount() const { return HasFault() ? 1 + static_cast<int>(m_vMoreFaults.size()) : 0; }
+    // Fault i of FaultCount(), in seat order.
+    const CRecordFault& FaultAt(int i) const { return i == 0 ? m_fault : m_vMoreFaults[i - 1]; }
 };
+
+// The score of `seat` in a game that ended in the faults of `record`: the penalties add up as if each
+// fault were booked on its own.
+int FaultScore(const CGameRecord& record, int seat);
 
 // The record's line for a game, ended by "\n".
 std::string FormatRecordLine(const CGameRecord& record);
@@ -77,12 +93,12 @@ std::string FormatRecordLine(const CGameRecord& record);
 bool ParseRecordLine(const std::string& line, CGameRecord& record, std::string& why);
 
 // One step of a recorded game replayed on the deal model: the deal as dealt, a bid, a play or pass, or
-// the fault that ended the game.
+// the fault that ended the game (the first, when several seats were at fault).
 enum ReplayStepKind : int { kReplayDeal, kReplayBid, kReplayPlay, kReplayFault };
 struct CReplayStep {
     int m_nKind = kReplayDeal;
-    int m_nSeat = -1;             // who acted; for a fault the seat at fault
-    int m_nBid = -1;              // a bid step's bid
+    int m_nSeat = -1;              // who acted; for a fault the seat at fault
+    int m_nBid = -1;               // a bid step's bid
     const int* m_pCards = nullptr; // a play step's row (all -1 for a pass); a refused play's row
 };
 // Called after every step with the deal as it stood before the step and as it stands after it.

@@ -1,4 +1,5 @@
-// Running a match over several tables, the record file, resuming, shards and progress.
+// Running a match over several tables: the record file and its header, resuming, shards, the fault
+// policy, progress and the lines that report faults.
 #include "match/runner.h"
 
 #include "rules/dealrules.h"
@@ -11,7 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,20 +30,85 @@ std::string Duration(double seconds) {
     return text;
 }
 
+// Why a write of the record failed, in the operator's words.
+std::string WriteProblem(int error) {
+    switch (error) {
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EACCES:
+    case EPERM:
+        return "it may not be written (permissions)";
+    case EROFS:
+        return "the disk is read-only";
+    default:
+        return std::strerror(error);
+    }
+}
+
+std::string Joined(const std::vector<std::string>& texts, const char* between) {
+    std::string out;
+    for (const std::string& text : texts)
+        out += (out.empty() ? "" : between) + text;
+    return out;
+}
+
+// A reply as the terminal shows it: one line, control characters written out.
+std::string ReplyText(std::string reply) {
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+        reply.pop_back();
+    return "\"" + JsonEscape(reply) + "\"";
+}
+
+// One readable line for a fault, in English, as it happens.
+std::string FaultLine(const CGameRecord& record, const CRecordFault& fault) {
+    std::string what;
+    switch (fault.m_nKind) {
+    case kBidFault:
+        what = "bid: answered " + ReplyText(fault.m_strReply) + ", which is no bid from 0 to 3";
+        break;
+    case kPlayFault:
+        what = "play: answered " + ReplyText(fault.m_strReply) + ", refused: " + fault.m_strDetail + ", " +
+               ValidationMeaning(fault.m_nCode);
+        break;
+    default:
+        what = std::string(FaultKindName(fault.m_nKind)) + ": " + fault.m_strDetail;
+        break;
+    }
+    return "fault in game " + std::to_string(record.m_nGame) + " (set " + std::to_string(record.m_nSet) +
+           ", deal " + std::to_string(record.m_nDeal) + ", seating " + std::to_string(record.m_nSeating) +
+           "): engine " + fault.m_strEngine + " at " + SeatName(fault.m_nSeat) + ", " + what;
+}
+
+std::string WithdrawnAfter(int faults) { return "withdrawn after " + std::to_string(faults) + " faults"; }
+
 } // namespace
 
 struct CMatchRunner::CShared {
-    std::vector<long long> m_games; // the games to play, in plan order
-    std::atomic<std::size_t> m_nNext{0};
-    std::atomic<bool> m_bHalt{false}; // stop handing out games
+    std::vector<long long> m_games;      // this shard's games, in plan order
+    std::vector<char> m_held;            // by slot of m_games: the record holds the game already
+    std::vector<std::size_t> m_toPlay;   // the slots to play, in order
+    std::atomic<std::size_t> m_nNext{0}; // into m_toPlay
+    std::atomic<bool> m_bHalt{false};    // stop handing out games
     std::mutex m_mutex;
     std::FILE* m_pRecord = nullptr;
-    std::map<std::size_t, std::string> m_pending; // finished before an earlier game, waiting for it
-    std::size_t m_nWritten = 0;                   // games written in plan order
-    std::size_t m_nFinished = 0;
-    bool m_bWriteFailed = false;
+    std::map<std::size_t, CGameRecord> m_pending; // finished before an earlier game, waiting for it
+    std::size_t m_nWritten = 0;                   // slots up to which the record holds every game
+    std::size_t m_nFinished = 0;                  // games this run finished
+    int m_nWriteError = 0;                        // the error of the first write that failed
     std::string m_strStartError;
-    CStandings m_progress; // of the games this run played
+    CStandings m_progress; // of the games this run wrote
+    // By the record's game: the engines (match indices) at fault in each game it held before this run.
+    std::map<long long, std::vector<int>> m_heldFaults;
+    // By engine: its faults in the games written so far, in game order, which is what withdraws it.
+    std::vector<int> m_aFaults;
+    std::vector<char> m_aStarted;            // started at least once in this run
+    std::vector<std::string> m_aUnstartable; // why it cannot be started again; empty while it can
+    // The terminal, shared by the progress line and the fault lines.
+    std::mutex m_printMutex;
+    std::FILE* m_pErr = nullptr;
+    bool m_bTerminal = false; // the progress line is renewed in place on m_pErr
 };
 
 CMatchRunner::CMatchRunner(const CRunOptions& options, std::vector<CDealSet> sets,
@@ -50,52 +117,178 @@ CMatchRunner::CMatchRunner(const CRunOptions& options, std::vector<CDealSet> set
       m_plan(static_cast<int>(options.m_engines.size()), static_cast<int>(m_sets.size()),
              options.m_nSeatings) {}
 
-// Marks the games the record holds. A last line cut short by a crash is dropped from the file, so the
-// games that follow start on a line of their own.
-bool CMatchRunner::ReadRecord(std::vector<char>& done, std::string& error) {
-    QFile file(m_options.m_strOut);
-    if (!file.exists())
+CGameSetup CMatchRunner::Setup(long long index) const {
+    const CGameId id = m_plan.Game(index);
+    CGameSetup setup;
+    setup.m_nGame = static_cast<int>(index);
+    setup.m_nGroup = id.m_nGroup;
+    setup.m_nSet = id.m_nSet;
+    setup.m_nDeal = id.m_nDeal;
+    setup.m_nSeating = id.m_nSeating;
+    setup.m_pDeal = m_sets[id.m_nSet - 1].data() + (id.m_nDeal - 1) * kPackSize;
+    int seats[kSeats];
+    m_plan.EnginesAtSeats(id, seats);
+    for (int s = 0; s < kSeats; ++s) {
+        const CEngineEntry& engine = m_options.m_engines[seats[s]];
+        setup.m_aSeats[s].m_nIndex = seats[s];
+        setup.m_aSeats[s].m_strName = engine.m_strName;
+        setup.m_aSeats[s].m_command = engine.m_command;
+    }
+    return setup;
+}
+
+// Marks the games the record holds, after checking its header is this match's and each game is one of
+// this match's shard, there once. A last line cut short by a crash is dropped from the file, so the games
+// that follow start on a line of their own.
+bool CMatchRunner::ReadRecord(const CMatchHeader& header, CShared& shared, bool& hasLines,
+                              std::string& error) {
+    const QString path = m_options.m_strOut;
+    const std::string where = path.toStdString();
+    if (!QFileInfo::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadWrite)) {
-        error = m_options.m_strOut.toStdString() + ": the record cannot be opened";
+    std::map<long long, int> lineOf;
+    qint64 whole = 0;
+    const bool read = ReadRecordFile(
+        path,
+        [&](const CRecordLine& line, std::string& why) {
+            hasLines = true;
+            const std::string here = where + ", line " + std::to_string(line.m_nLine);
+            if (line.m_bHeader) {
+                const std::vector<std::string> differences = HeaderDifferences(line.m_header, header, true);
+                if (differences.empty())
+                    return true;
+                why = here + ": the record is of another match: " + Joined(differences, "; ");
+                return false;
+            }
+            const CGameRecord& record = line.m_game;
+            const long long game = record.m_nGame;
+            std::string unlike;
+            if (game >= m_plan.GameCount()) {
+                unlike = "the match has " + std::to_string(m_plan.GameCount()) + " games";
+            } else if (!InShard(game, m_options.m_nShard, m_options.m_nShards)) {
+                unlike = "it is not in shard " + std::to_string(m_options.m_nShard) + "/" +
+                         std::to_string(m_options.m_nShards);
+            } else {
+                const CGameSetup setup = Setup(game);
+                std::string were, are;
+                for (int s = 0; s < kSeats; ++s) {
+                    were += (s > 0 ? ", " : "") + record.m_aEngines[s];
+                    are += (s > 0 ? ", " : "") + setup.m_aSeats[s].m_strName;
+                }
+                if (setup.m_nGroup != record.m_nGroup || setup.m_nSet != record.m_nSet ||
+                    setup.m_nDeal != record.m_nDeal || setup.m_nSeating != record.m_nSeating)
+                    unlike =
+                        "its group, set, deal or seating is not this match's game " + std::to_string(game);
+                else if (were != are)
+                    unlike = "its engines are " + were + ", not " + are;
+                // The same cards too: a record of another deal file or seed is not gone on with.
+                else if (!std::equal(setup.m_pDeal, setup.m_pDeal + kPackSize, record.m_aDeal))
+                    unlike = "its cards are not set " + std::to_string(setup.m_nSet) + ", deal " +
+                             std::to_string(setup.m_nDeal) + " of this match's deals";
+            }
+            if (!unlike.empty()) {
+                why = here + ": game " + std::to_string(game) + " is not a game of this match: " + unlike;
+                return false;
+            }
+            const auto [at, added] = lineOf.emplace(game, line.m_nLine);
+            if (!added) {
+                why = here + ": game " + std::to_string(game) + " is there twice, at lines " +
+                      std::to_string(at->second) + " and " + std::to_string(line.m_nLine);
+                return false;
+            }
+            shared.m_held[static_cast<std::size_t>((game - (m_options.m_nShard - 1)) / m_options.m_nShards)] =
+                1;
+            int seats[kSeats];
+            m_plan.EnginesAtSeats(m_plan.Game(game), seats);
+            std::vector<int>& faulty = shared.m_heldFaults[game];
+            for (int i = 0; i < record.FaultCount(); ++i)
+                if (record.FaultAt(i).m_nKind != kWithdrawnFault)
+                    faulty.push_back(seats[record.FaultAt(i).m_nSeat]);
+            return true;
+        },
+        error, &whole);
+    if (!read)
+        return false;
+    QFile file(path);
+    if (whole < file.size() && !file.resize(whole)) {
+        error =
+            where + ": the line cut short at its end cannot be dropped: " + file.errorString().toStdString();
         return false;
     }
-    const std::string where = m_options.m_strOut.toStdString();
-    qint64 whole = 0;
-    for (int number = 1; !file.atEnd(); ++number) {
-        const QByteArray line = file.readLine();
-        if (!line.endsWith('\n'))
-            break;
-        whole += line.size();
-        CGameRecord record;
-        std::string why;
-        if (!ParseRecordLine(line.toStdString(), record, why)) {
-            error = where + ", line " + std::to_string(number) + ": not a game record: " + why;
-            return false;
-        }
-        int seats[kSeats];
-        bool same = record.m_nGame >= 0 && record.m_nGame < m_plan.GameCount();
-        if (same) {
-            const CGameId id = m_plan.Game(record.m_nGame);
-            m_plan.EnginesAtSeats(id, seats);
-            same = id.m_nGroup == record.m_nGroup && id.m_nSet == record.m_nSet &&
-                   id.m_nDeal == record.m_nDeal && id.m_nSeating == record.m_nSeating;
-            for (int s = 0; same && s < kSeats; ++s)
-                same = m_options.m_engines[seats[s]].m_strName == record.m_aEngines[s];
-            // The same cards too: a record of another deal file or seed is not gone on with.
-            const int* deal = m_sets[id.m_nSet - 1].data() + (id.m_nDeal - 1) * kPackSize;
-            same = same && std::equal(deal, deal + kPackSize, record.m_aDeal);
-        }
-        if (!same) {
-            error = where + ", line " + std::to_string(number) + ": game " + std::to_string(record.m_nGame) +
-                    " is not a game of this match";
-            return false;
-        }
-        done[record.m_nGame] = 1;
-    }
-    if (whole < file.size())
-        file.resize(whole);
     return true;
+}
+
+void CMatchRunner::Say(CShared& shared, const std::string& line) {
+    std::lock_guard<std::mutex> lock(shared.m_printMutex);
+    std::fprintf(shared.m_pErr, "%s%s\n", shared.m_bTerminal ? "\r\033[K" : "", line.c_str());
+    std::fflush(shared.m_pErr);
+}
+
+// A game to be written is recorded as withdrawn for every engine that had reached the fault limit in the
+// games before it, played or not: the games are counted in game order, so which games an engine loses
+// does not depend on how many tables play. Holds shared.m_mutex.
+void CMatchRunner::Withdraw(CShared& shared, CGameRecord& record) {
+    if (m_options.m_nMaxFaults <= 0)
+        return;
+    const CGameSetup setup = Setup(record.m_nGame);
+    std::string details[kSeats];
+    bool more = false;
+    for (int i = 0; i < record.FaultCount(); ++i)
+        if (record.FaultAt(i).m_nKind == kWithdrawnFault)
+            details[record.FaultAt(i).m_nSeat] = record.FaultAt(i).m_strDetail;
+    for (int s = 0; s < kSeats; ++s)
+        if (details[s].empty() && shared.m_aFaults[setup.m_aSeats[s].m_nIndex] >= m_options.m_nMaxFaults) {
+            details[s] = WithdrawnAfter(m_options.m_nMaxFaults);
+            more = true;
+        }
+    if (more)
+        RecordWithdrawn(setup, details, record);
+}
+
+// Writes the games finished so far in game order, as far as no earlier game is still being played, and
+// counts each engine's faults as it goes. Holds shared.m_mutex.
+void CMatchRunner::WriteInOrder(CShared& shared) {
+    auto count = [&](int engine) {
+        if (++shared.m_aFaults[engine] == m_options.m_nMaxFaults)
+            Say(shared, "engine " + m_options.m_engines[engine].m_strName + " is withdrawn after " +
+                            std::to_string(m_options.m_nMaxFaults) +
+                            " faults: its games still to play are charged to it without playing them");
+    };
+    while (shared.m_nWritten < shared.m_games.size()) {
+        const long long game = shared.m_games[shared.m_nWritten];
+        if (shared.m_held[shared.m_nWritten]) {
+            for (int engine : shared.m_heldFaults[game])
+                count(engine);
+            ++shared.m_nWritten;
+            continue;
+        }
+        const auto pending = shared.m_pending.find(shared.m_nWritten);
+        if (pending == shared.m_pending.end())
+            break;
+        CGameRecord& record = pending->second;
+        Withdraw(shared, record);
+        const std::string line = FormatRecordLine(record);
+        if (shared.m_nWriteError == 0 &&
+            (std::fputs(line.c_str(), shared.m_pRecord) < 0 || std::fflush(shared.m_pRecord) != 0)) {
+            shared.m_nWriteError = errno != 0 ? errno : EIO;
+            shared.m_bHalt = true;
+        }
+        shared.m_progress.Add(record);
+        int seats[kSeats];
+        m_plan.EnginesAtSeats(m_plan.Game(game), seats);
+        for (int i = 0; i < record.FaultCount(); ++i)
+            if (record.FaultAt(i).m_nKind != kWithdrawnFault)
+                count(seats[record.FaultAt(i).m_nSeat]);
+        shared.m_pending.erase(pending);
+        ++shared.m_nWritten;
+    }
+}
+
+void CMatchRunner::Finish(CShared& shared, std::size_t slot, CGameRecord record) {
+    std::lock_guard<std::mutex> lock(shared.m_mutex);
+    shared.m_pending[slot] = std::move(record);
+    ++shared.m_nFinished;
+    WriteInOrder(shared);
 }
 
 void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
@@ -103,54 +296,72 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
     settings.m_nTable = tableNumber;
     settings.m_pStop = m_pStop;
     CMatchTable table(settings);
+    // The seats of `setup` whose engines are withdrawn from it: they cannot be started again, or (when
+    // every earlier game is written, so their faults are all counted) they reached the fault limit.
+    auto withdrawn = [&](const CGameSetup& setup, std::size_t slot, std::string(&details)[kSeats]) {
+        bool any = false;
+        for (int s = 0; s < kSeats; ++s) {
+            const int engine = setup.m_aSeats[s].m_nIndex;
+            if (!shared.m_aUnstartable[engine].empty())
+                details[s] = "withdrawn: it could not be started again: " + shared.m_aUnstartable[engine];
+            else if (m_options.m_nMaxFaults > 0 && shared.m_nWritten >= slot &&
+                     shared.m_aFaults[engine] >= m_options.m_nMaxFaults)
+                details[s] = WithdrawnAfter(m_options.m_nMaxFaults);
+            any = any || !details[s].empty();
+        }
+        return any;
+    };
     for (;;) {
         if (shared.m_bHalt || (m_pStop != nullptr && m_pStop->load()))
             break;
         const std::size_t at = shared.m_nNext++;
-        if (at >= shared.m_games.size())
+        if (at >= shared.m_toPlay.size())
             break;
-        const long long index = shared.m_games[at];
-        const CGameId id = m_plan.Game(index);
-        CGameSetup setup;
-        setup.m_nGame = static_cast<int>(index);
-        setup.m_nGroup = id.m_nGroup;
-        setup.m_nSet = id.m_nSet;
-        setup.m_nDeal = id.m_nDeal;
-        setup.m_nSeating = id.m_nSeating;
-        setup.m_pDeal = m_sets[id.m_nSet - 1].data() + (id.m_nDeal - 1) * kPackSize;
-        int seats[kSeats];
-        m_plan.EnginesAtSeats(id, seats);
-        for (int s = 0; s < kSeats; ++s) {
-            setup.m_aSeats[s].m_nIndex = seats[s];
-            setup.m_aSeats[s].m_strName = m_options.m_engines[seats[s]].m_strName;
-            setup.m_aSeats[s].m_strPath = m_options.m_engines[seats[s]].m_strPath;
-        }
+        const std::size_t slot = shared.m_toPlay[at];
+        const CGameSetup setup = Setup(shared.m_games[slot]);
         CGameRecord record;
-        const GameResult result = table.PlayGame(setup, record);
-        if (result == kGameNoEngine) {
+        std::string details[kSeats];
+        bool skip;
+        {
             std::lock_guard<std::mutex> lock(shared.m_mutex);
-            if (shared.m_strStartError.empty())
-                shared.m_strStartError = table.StartError();
-            shared.m_bHalt = true;
-            break;
+            skip = withdrawn(setup, slot, details);
         }
-        if (result == kGameStopped)
-            break;
-
-        // Games are written in plan order as far as they are finished, so the record does not depend on
-        // how many tables play.
-        std::lock_guard<std::mutex> lock(shared.m_mutex);
-        shared.m_pending[at] = FormatRecordLine(record);
-        shared.m_progress.Add(record);
-        ++shared.m_nFinished;
-        for (auto next = shared.m_pending.begin();
-             next != shared.m_pending.end() && next->first == shared.m_nWritten;
-             next = shared.m_pending.erase(next), ++shared.m_nWritten) {
-            if (std::fputs(next->second.c_str(), shared.m_pRecord) < 0 || std::fflush(shared.m_pRecord) != 0)
-                shared.m_bWriteFailed = true;
+        if (!skip) {
+            const GameResult result = table.PlayGame(setup, record);
+            if (result == kGameStopped)
+                break;
+            if (result == kGameNoEngine) {
+                const int engine = setup.m_aSeats[table.StartFailedSeat()].m_nIndex;
+                std::lock_guard<std::mutex> lock(shared.m_mutex);
+                // An engine that never started stops the run; one that ran before is withdrawn.
+                if (!shared.m_aStarted[engine]) {
+                    if (shared.m_strStartError.empty())
+                        shared.m_strStartError = table.StartError();
+                    shared.m_bHalt = true;
+                    break;
+                }
+                if (shared.m_aUnstartable[engine].empty()) {
+                    shared.m_aUnstartable[engine] = table.StartError();
+                    Say(shared, table.StartError() + ": it is withdrawn, and its games still to play are "
+                                                     "charged to it without playing them");
+                }
+                skip = withdrawn(setup, slot, details);
+            } else {
+                std::lock_guard<std::mutex> lock(shared.m_mutex);
+                for (int s = 0; s < kSeats; ++s)
+                    shared.m_aStarted[setup.m_aSeats[s].m_nIndex] = 1;
+            }
         }
-        if (shared.m_bWriteFailed)
-            shared.m_bHalt = true;
+        if (skip) {
+            for (int s = 0; s < kSeats; ++s)
+                if (!details[s].empty())
+                    table.EndEngine(setup.m_aSeats[s].m_nIndex);
+            RecordWithdrawn(setup, details, record);
+        } else {
+            for (int i = 0; i < record.FaultCount(); ++i)
+                Say(shared, FaultLine(record, record.FaultAt(i)));
+        }
+        Finish(shared, slot, std::move(record));
     }
     m_nEvents += table.Events();
     m_nExchanges += table.Exchanges();
@@ -159,39 +370,63 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
 }
 
 int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
-    const std::string where = m_options.m_strOut.toStdString();
-    std::vector<char> done(static_cast<std::size_t>(m_plan.GameCount()), 0);
-    std::string error;
-    if (m_options.m_bResume) {
-        if (!ReadRecord(done, error)) {
-            std::fprintf(err, "karvelon-match: %s\n", error.c_str());
-            return kExitBadUsage;
-        }
-    } else if (QFileInfo(m_options.m_strOut).size() > 0) {
-        std::fprintf(err,
-                     "karvelon-match: %s already holds games: go on with it with --resume, or name another "
-                     "--out\n",
-                     where.c_str());
-        return kExitBadUsage;
-    }
+    const QString path = m_options.m_strOut;
+    const std::string where = path.toStdString();
+    const QFileInfo info(path);
+    auto fail = [&](const std::string& text, int code) {
+        std::fprintf(err, "karvelon-match: %s\n", text.c_str());
+        return code;
+    };
+    if (info.isDir())
+        return fail(where + " is a folder: --out names the file of the record", kExitBadUsage);
 
+    const CMatchHeader header = MatchHeader(m_options, m_plan.GameCount());
+    const std::size_t engines = m_options.m_engines.size();
     CShared shared;
-    long long inShard = 0;
-    for (long long g = 0; g < m_plan.GameCount(); ++g)
-        if (InShard(g, m_options.m_nShard, m_options.m_nShards)) {
-            ++inShard;
-            if (!done[g])
-                shared.m_games.push_back(g);
-        }
-    shared.m_pRecord = std::fopen(QFile::encodeName(m_options.m_strOut).constData(), "ab");
-    if (shared.m_pRecord == nullptr) {
-        std::fprintf(err, "karvelon-match: %s: the record cannot be written\n", where.c_str());
-        return kExitBadUsage;
+    for (long long g = m_options.m_nShard - 1; g < m_plan.GameCount(); g += m_options.m_nShards)
+        shared.m_games.push_back(g);
+    shared.m_held.assign(shared.m_games.size(), 0);
+    shared.m_aFaults.assign(engines, 0);
+    shared.m_aStarted.assign(engines, 0);
+    shared.m_aUnstartable.assign(engines, std::string());
+    shared.m_pErr = err;
+    shared.m_bTerminal = progress == err && isatty(fileno(err));
+
+    std::string error;
+    bool hasLines = false;
+    if (m_options.m_bResume) {
+        if (!ReadRecord(header, shared, hasLines, error))
+            return fail(error, kExitBadUsage);
+    } else if (info.isFile() && info.size() > 0) {
+        return fail(where + " already holds games: go on with it with --resume, or name another --out",
+                    kExitBadUsage);
+    }
+    for (std::size_t slot = 0; slot < shared.m_games.size(); ++slot)
+        if (!shared.m_held[slot])
+            shared.m_toPlay.push_back(slot);
+
+    const bool created = !info.exists();
+    shared.m_pRecord = std::fopen(QFile::encodeName(path).constData(), "ab");
+    if (shared.m_pRecord == nullptr)
+        return fail(where + ": the record cannot be written: " + WriteProblem(errno), kExitBadUsage);
+    // A new record begins with what match it is; an old one without a header goes on without.
+    if (!hasLines && (std::fputs(FormatHeaderLine(header).c_str(), shared.m_pRecord) < 0 ||
+                      std::fflush(shared.m_pRecord) != 0)) {
+        const int problem = errno;
+        std::fclose(shared.m_pRecord);
+        if (created)
+            QFile::remove(path);
+        return fail(where + ": the record cannot be written: " + WriteProblem(problem), kExitBadUsage);
+    }
+    {
+        std::lock_guard<std::mutex> lock(shared.m_mutex);
+        WriteInOrder(shared); // the games held count their faults
     }
 
-    const long long already = inShard - static_cast<long long>(shared.m_games.size());
+    const long long already = static_cast<long long>(shared.m_games.size() - shared.m_toPlay.size());
+    const long long inShard = static_cast<long long>(shared.m_games.size());
     const int tables =
-        std::max(1, std::min<int>(m_options.m_nConcurrency, static_cast<int>(shared.m_games.size())));
+        std::max(1, std::min<int>(m_options.m_nConcurrency, static_cast<int>(shared.m_toPlay.size())));
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < tables; ++t) {
         threads.emplace_back(QThread::create([this, t, &shared] { PlayTable(t + 1, shared); }));
@@ -215,12 +450,13 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
         }
         const double seconds = clock.elapsed() / 1000.0;
         const double rate = seconds > 0 ? finished / seconds : 0;
-        const long long left = static_cast<long long>(shared.m_games.size() - finished);
+        const long long left = static_cast<long long>(shared.m_toPlay.size() - finished);
         char line[256];
         std::snprintf(line, sizeof line, "games %lld of %lld, %.1f games/s, %s left%s%s",
                       already + static_cast<long long>(finished), inShard, rate,
                       rate > 0 ? Duration(left / rate).c_str() : "?", leader.empty() ? "" : ", leader ",
                       leader.c_str());
+        std::lock_guard<std::mutex> lock(shared.m_printMutex);
         if (terminal)
             std::fprintf(progress, "\r\033[K%s%s", line, last ? "\n" : "");
         else
@@ -240,28 +476,35 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
             report(false);
         }
     }
-    // Games finished out of order before a stop are complete: they are kept too.
-    for (const auto& [at, line] : shared.m_pending)
-        if (std::fputs(line.c_str(), shared.m_pRecord) < 0)
-            shared.m_bWriteFailed = true;
-    if (std::fclose(shared.m_pRecord) != 0)
-        shared.m_bWriteFailed = true;
+    // Games finished out of order before a stop are complete: they are kept too, unless the fault limit
+    // could still withdraw an engine from them once the games before them are played.
+    if (m_options.m_nMaxFaults == 0 && shared.m_nWriteError == 0)
+        for (const auto& [slot, record] : shared.m_pending)
+            if (std::fputs(FormatRecordLine(record).c_str(), shared.m_pRecord) < 0) {
+                shared.m_nWriteError = errno;
+                break;
+            }
+    if (std::fclose(shared.m_pRecord) != 0 && shared.m_nWriteError == 0)
+        shared.m_nWriteError = errno;
     report(true);
 
     const bool stopped = m_pStop != nullptr && m_pStop->load();
     if (!shared.m_strStartError.empty()) {
-        std::fprintf(err, "karvelon-match: %s\n", shared.m_strStartError.c_str());
-        return kExitNoEngine;
+        // Nothing was played: no record is left behind.
+        if (created && already == 0 && shared.m_nFinished == 0)
+            QFile::remove(path);
+        return fail(shared.m_strStartError, kExitNoEngine);
     }
-    if (shared.m_bWriteFailed) {
-        std::fprintf(err, "karvelon-match: %s: the record could not be written\n", where.c_str());
-        return kExitBadUsage;
-    }
+    if (shared.m_nWriteError != 0)
+        return fail(where + ": the record could not be written: " + WriteProblem(shared.m_nWriteError),
+                    kExitBadUsage);
+    // A record gone on with after a stop may hold later games before earlier ones: once every game is in,
+    // it reads in game order, as a run that was never stopped. A run from the start writes in game order.
+    if (m_options.m_bResume && shared.m_nWritten == shared.m_games.size() && !SortRecord(path, error))
+        return fail(error, kExitBadUsage);
     CStandings standings;
-    if (!ReadStandings(m_options.m_strOut, standings, error)) {
-        std::fprintf(err, "karvelon-match: %s\n", error.c_str());
-        return kExitBadUsage;
-    }
+    if (!ReadStandings(path, standings, error))
+        return fail(error, kExitBadUsage);
     if (stopped)
         std::fprintf(out, "Stopped: the record holds every game finished so far.\n");
     std::fputs(standings.Format().c_str(), out);
@@ -270,23 +513,5 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
 }
 
 bool ReadStandings(const QString& path, CStandings& standings, std::string& error) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = path.toStdString() + ": the record cannot be opened";
-        return false;
-    }
-    for (int number = 1; !file.atEnd(); ++number) {
-        const QByteArray line = file.readLine();
-        // A last line cut short by a crash is no game yet.
-        if (!line.endsWith('\n') && file.atEnd())
-            break;
-        CGameRecord record;
-        std::string why;
-        if (!ParseRecordLine(line.toStdString(), record, why)) {
-            error = path.toStdString() + ", line " + std::to_string(number) + ": not a game record: " + why;
-            return false;
-        }
-        standings.Add(record);
-    }
-    return true;
+    return ReadStandings(QStringList{path}, false, standings, error);
 }

@@ -1,9 +1,11 @@
 // A whole match: the games of the plan handed to a fixed number of tables, each with its own engine
-// processes; every finished game appended to the record and flushed; progress while it runs; the
-// standings at the end.
+// processes; every finished game appended to the record in game order and flushed, after the header
+// that says what match it is; faults reported as they happen and engines withdrawn by the fault policy;
+// progress while it runs; the standings at the end.
 #pragma once
 
 #include "match/options.h"
+#include "match/recordfile.h"
 #include "match/standings.h"
 
 #include <atomic>
@@ -15,8 +17,8 @@ public:
     // `stop` is set from outside (Ctrl-C) to end the run with the record intact.
     CMatchRunner(const CRunOptions& options, std::vector<CDealSet> sets, const std::atomic<bool>* stop);
 
-    // Plays the match; returns the program's exit code. Errors go to `err`, the standings to `out`,
-    // progress to `progress` (null for none).
+    // Plays the match; returns the program's exit code. Errors and faults go to `err`, the standings to
+    // `out`, progress to `progress` (null for none).
     int Run(std::FILE* out, std::FILE* err, std::FILE* progress);
 
     // Table events and lines exchanged with the engines, for the benchmark.
@@ -26,8 +28,13 @@ public:
 private:
     struct CShared;
 
-    bool ReadRecord(std::vector<char>& done, std::string& error);
+    bool ReadRecord(const CMatchHeader& header, CShared& shared, bool& hasGames, std::string& error);
+    CGameSetup Setup(long long game) const;
     void PlayTable(int table, CShared& shared);
+    void Finish(CShared& shared, std::size_t slot, CGameRecord record);
+    void WriteInOrder(CShared& shared);
+    void Withdraw(CShared& shared, CGameRecord& record);
+    void Say(CShared& shared, const std::string& line);
 
     CRunOptions m_options;
     std::vector<CDealSet> m_sets;
@@ -37,6 +44,5 @@ private:
     std::atomic<long long> m_nExchanges{0};
 };
 
-// Reads records into standings; false with `error` for a file that cannot be read or a line that is not
-// a game record.
+// The standings of one record, as the run prints them at its end.
 bool ReadStandings(const QString& path, CStandings& standings, std::string& error);

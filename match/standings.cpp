@@ -50,8 +50,20 @@ void CStandings::Add(const CGameRecord& r) {
             e.m_nDefenderWon += score > 0;
         }
     }
-    if (r.HasFault())
-        ++m_engines[r.m_fault.m_strEngine].m_faults[FaultKindName(r.m_fault.m_nKind)];
+    for (int i = 0; i < r.FaultCount(); ++i)
+        ++m_engines[r.FaultAt(i).m_strEngine].m_faults[FaultKindName(r.FaultAt(i).m_nKind)];
+    if (!r.m_bThinkTimes)
+        return;
+    auto think = [&](int seat, int ms) {
+        CEngineStats& e = m_engines[r.m_aEngines[seat]];
+        ++e.m_nThinks;
+        e.m_nThinkMs += ms;
+        e.m_nLongestMs = std::max(e.m_nLongestMs, ms);
+    };
+    for (std::size_t k = 0; k < r.m_vBidMs.size(); ++k)
+        think(r.m_vBids[k].m_nSeat, r.m_vBidMs[k]);
+    for (std::size_t k = 0; k < r.m_vPlayMs.size(); ++k)
+        think(r.m_vPlays[k].m_nSeat, r.m_vPlayMs[k]);
 }
 
 // Highest total first; equal totals by name.
@@ -77,9 +89,9 @@ std::string CStandings::Format() const {
     for (const auto& [name, stats] : m_engines)
         width = std::max(width, name.size());
     const int w = static_cast<int>(width);
-    std::string out = Printf("Standings after %d games\n", m_nGames);
-    out += Printf("%-*s %7s %9s %9s %9s %14s %14s  %s\n", w, "engine", "games", "total", "mean", "95% CI",
-                  "declarer won", "defender won", "faults");
+    std::string out = Printf("Standings after %d games\n", m_nGames) + m_strMissing;
+    out += Printf("%-*s %7s %9s %9s %9s %14s %14s %10s %9s  %s\n", w, "engine", "games", "total", "mean",
+                  "95% CI", "declarer won", "defender won", "think mean", "longest", "faults");
     for (const std::string& name : Ranked()) {
         const CEngineStats& e = m_engines.at(name);
         double mean = 0, half = 0;
@@ -87,10 +99,14 @@ std::string CStandings::Format() const {
         std::string faults;
         for (const auto& [kind, count] : e.m_faults)
             faults += (faults.empty() ? "" : ", ") + kind + " " + std::to_string(count);
-        out += Printf("%-*s %7lld %9lld %+9.1f %9.1f %14s %14s  %s\n", w, name.c_str(), e.m_nGames,
+        // Records written before think times were kept have none to show.
+        const std::string thinkMean =
+            e.m_nThinks > 0 ? Printf("%.0f ms", static_cast<double>(e.m_nThinkMs) / e.m_nThinks) : "-";
+        const std::string longest = e.m_nThinks > 0 ? Printf("%d ms", e.m_nLongestMs) : "-";
+        out += Printf("%-*s %7lld %9lld %+9.1f %9.1f %14s %14s %10s %9s  %s\n", w, name.c_str(), e.m_nGames,
                       e.m_nTotal, mean, half, Printf("%d of %d", e.m_nDeclarerWon, e.m_nDeclared).c_str(),
-                      Printf("%d of %d", e.m_nDefenderWon, e.m_nDefended).c_str(),
-                      faults.empty() ? "none" : faults.c_str());
+                      Printf("%d of %d", e.m_nDefenderWon, e.m_nDefended).c_str(), thinkMean.c_str(),
+                      longest.c_str(), faults.empty() ? "none" : faults.c_str());
     }
 
     // Between two engines, on each deal they played in every seating: whose score over the seatings was

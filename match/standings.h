@@ -1,6 +1,6 @@
 // Standings of a match from its records: per engine the games, the total and mean score with a 95%
-// confidence interval, the deals won as declarer and as defender and the faults by kind; and between each
-// two engines that met, who did better on the same cards.
+// confidence interval, the deals won as declarer and as defender, its mean and longest think time and its
+// faults by kind; and between each two engines that met, who did better on the same cards.
 #pragma once
 
 #include "match/record.h"
@@ -19,6 +19,8 @@ public:
     std::string Leader() const;
     // The whole table, ready to print.
     std::string Format() const;
+    // A line on the games of the match the records lack, printed under the first line; empty for none.
+    void SetMissing(std::string text) { m_strMissing = std::move(text); }
 
 private:
     struct CEngineStats {
@@ -29,6 +31,9 @@ private:
         int m_nDeclarerWon = 0;
         int m_nDefended = 0;
         int m_nDefenderWon = 0;
+        long long m_nThinks = 0; // bids and plays timed
+        long long m_nThinkMs = 0;
+        int m_nLongestMs = 0;
         std::map<std::string, int> m_faults; // by kind
     };
     struct CDealSums {
@@ -40,6 +45,7 @@ private:
 
     int m_nGames = 0;
     int m_nSeatings = 3; // 6 once a mirrored seating is seen
+    std::string m_strMissing;
     std::map<std::string, CEngineStats> m_engines;
     std::map<std::tuple<int, int, int>, CDealSums> m_deals; // by group, set, deal
 };

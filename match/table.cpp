@@ -12,12 +12,14 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr int kWaitSliceMs = 50; // how often a wait looks at the stop flag
+constexpr qint64 kNsPerMs = 1000000;
 
 // A name fit for a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
 QString FileSafe(const std::string& name) {
@@ -37,13 +39,102 @@ std::string LineName(const char* line) {
     return name;
 }
 
-std::string Seconds(int ms) {
+std::string Seconds(qint64 ms) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(ms) / 1000.0);
     return text;
 }
 
+int RoundedMs(qint64 ns) { return static_cast<int>((ns + kNsPerMs / 2) / kNsPerMs); }
+
+// The game's record as far as its setup tells: which game, who sits where, the cards.
+void BeginRecord(const CGameSetup& setup, CGameRecord& record) {
+    record = CGameRecord{};
+    record.m_nGame = setup.m_nGame;
+    record.m_nGroup = setup.m_nGroup;
+    record.m_nSet = setup.m_nSet;
+    record.m_nDeal = setup.m_nDeal;
+    record.m_nSeating = setup.m_nSeating;
+    for (int s = 0; s < kSeats; ++s)
+        record.m_aEngines[s] = setup.m_aSeats[s].m_strName;
+    std::copy(setup.m_pDeal, setup.m_pDeal + kPackSize, record.m_aDeal);
+    record.m_bThinkTimes = true;
+}
+
+// Enters a fault of `seat` among the record's faults, kept in seat order with one fault a seat; the
+// seat's fault, new or already there.
+CRecordFault& AddFault(CGameRecord& record, int seat, int kind, const std::string& detail) {
+    for (int i = 0; i < record.FaultCount(); ++i)
+        if (record.FaultAt(i).m_nSeat == seat)
+            return i == 0 ? record.m_fault : record.m_vMoreFaults[i - 1];
+    CRecordFault fault;
+    fault.m_nKind = kind;
+    fault.m_nSeat = seat;
+    fault.m_strEngine = record.m_aEngines[seat];
+    fault.m_strDetail = detail;
+    if (!record.HasFault()) {
+        record.m_fault = fault;
+        return record.m_fault;
+    }
+    if (seat < record.m_fault.m_nSeat) {
+        record.m_vMoreFaults.insert(record.m_vMoreFaults.begin(), record.m_fault);
+        record.m_fault = fault;
+        return record.m_fault;
+    }
+    auto at = std::find_if(record.m_vMoreFaults.begin(), record.m_vMoreFaults.end(),
+                           [&](const CRecordFault& f) { return f.m_nSeat > seat; });
+    return *record.m_vMoreFaults.insert(at, fault);
+}
+
 } // namespace
+
+std::string StartProblem(EngineStart result, const CChildCommand& command, const std::string& file,
+                         const std::string& interpreter) {
+    const std::string program = "\"" + command.m_strProgram + "\"";
+    const std::string found = "\"" + file + "\"";
+    switch (result) {
+    case kEngineStarted:
+        return "it can be started";
+    case kEngineNoProgram:
+        return command.m_strProgram.find('/') == std::string::npos
+                   ? program + " is in no folder of PATH: give its path, or add its folder to PATH"
+                   : found + " does not exist: check the path";
+    case kEngineIsFolder:
+        return found + " is a folder, not a program: name the program in it";
+    case kEngineNotAFile:
+        return found + " is not a file that can be run";
+    case kEngineNotExecutable:
+        return found + " may not be run: make it runnable with chmod +x " + file +
+               ", or give its interpreter as the program (cmd=python3 args=" + file + ")";
+    case kEngineBadFormat:
+        return found + " is not a program this system can run: neither a program built for this machine nor "
+                       "a script whose first line (#!/bin/sh, say) names its interpreter";
+    case kEngineNoInterpreter:
+        return found + " is a script whose #! line names an interpreter that cannot be run" +
+               (interpreter.empty() ? std::string() : " (" + interpreter + ")") +
+               ": correct that line, or give the interpreter as the program";
+    case kEngineNoWorkingDir:
+        return "its folder \"" + command.m_strDir + "\" does not exist";
+    case kEngineNoPipes:
+        return "the pipes to it could not be made (too many open files?)";
+    case kEngineNotStarted:
+        break;
+    }
+    return "the system refused to start " + found;
+}
+
+void RecordWithdrawn(const CGameSetup& setup, const std::string (&details)[kSeats], CGameRecord& record) {
+    BeginRecord(setup, record);
+    CDeal deal;
+    deal.Deal(setup.m_pDeal, FirstBidder(setup.m_nDeal));
+    record.m_nDeclarerSpring = deal.m_nDeclarerSpring;
+    record.m_nDefenderSpring = deal.m_nDefenderSpring;
+    for (int s = 0; s < kSeats; ++s)
+        if (!details[s].empty())
+            AddFault(record, s, kWithdrawnFault, details[s]);
+    for (int s = 0; s < kSeats; ++s)
+        record.m_aScores[s] = FaultScore(record, s);
+}
 
 // ---- One engine at the table ------------------------------------------------------------------------
 
@@ -52,22 +143,38 @@ class CSeatLink final : public CLinkOwner {
 public:
     CSeatLink(const CSeatEngine& engine, const CTableSettings& settings)
         : m_engine(engine), m_nTimeoutMs(settings.m_nTimeoutMs) {
-        if (!settings.m_strLogDir.isEmpty())
-            m_strLogFile = QDir(settings.m_strLogDir)
-                               .filePath(QStringLiteral("table%1-%2.log")
-                                             .arg(settings.m_nTable)
-                                             .arg(FileSafe(engine.m_strName)));
+        // Standard error is kept in a log of its own, never mixed into the runner's terminal.
+        m_engine.m_command.m_nErrors = CChildCommand::kErrorsDiscarded;
+        if (settings.m_strLogDir.isEmpty())
+            return;
+        const QDir logs(settings.m_strLogDir);
+        const QString name =
+            QStringLiteral("table%1-%2").arg(settings.m_nTable).arg(FileSafe(engine.m_strName));
+        m_strLogFile = logs.filePath(name + QStringLiteral(".log"));
+        m_engine.m_command.m_nErrors = CChildCommand::kErrorsLogged;
+        m_engine.m_command.m_pErrorLog = std::make_shared<CErrorLog>(
+            QFile::encodeName(logs.filePath(name + QStringLiteral(".stderr.log"))).toStdString(),
+            settings.m_nErrorLogBytes);
     }
     CSeatLink(const CSeatLink&) = delete;
     CSeatLink& operator=(const CSeatLink&) = delete;
 
-    // Starts the engine program; false when it could not be started at all.
-    bool Start() {
-        m_pPipe = std::make_unique<CEnginePipe>(m_engine.m_strPath, this);
+    // Starts the engine program: started, or why not.
+    EngineStart Start() {
+        m_pPipe = std::make_unique<CEnginePipe>(std::make_unique<CChildChannel>(m_engine.m_command), this);
         m_pPipe->SetLogFile(m_strLogFile);
         m_bFresh = true;
         m_bBroken = false;
-        return m_pPipe->StartResult() == kEngineStarted;
+        const EngineStart result = m_pPipe->StartResult();
+        if (result != kEngineStarted)
+            m_pPipe.reset();
+        return result;
+    }
+
+    // A line of the runner's own in the engine's standard error log: where a game begins.
+    void Mark(const std::string& text) {
+        if (m_engine.m_command.m_pErrorLog != nullptr)
+            m_engine.m_command.m_pErrorLog->Mark(text);
     }
 
     // Ends the engine at once, with whatever it started; the log still gets its "Exit".
@@ -109,18 +216,32 @@ public:
 
 private:
     enum Wait { kWaitReady, kWaitEnded, kWaitTimedOut, kWaitStopped };
+    // Which limit an answer is held to.
+    enum Clock { kClockAnswer, kClockGame, kClockStart };
 
-    Wait TakeAnswer(CSeatLink& link, const QElapsedTimer& sent, char* reply, int size);
-    bool Tell(unsigned seats, const char* const* lines);
-    bool TellAll(const char* line, unsigned seats = 7u) {
+    // One answer awaited: where it goes, since when and until when.
+    struct CAnswer {
+        char* m_pReply = nullptr; // m_nSize + 1 bytes
+        int m_nSize = 0;
+        QElapsedTimer m_sent; // from the line written
+        qint64 m_nLimitNs = 0;
+        int m_nClock = kClockAnswer;
+        qint64 m_nTookNs = 0; // once answered
+    };
+
+    void Begin(int seat, CAnswer& answer, char* reply, int size, bool starting);
+    unsigned Send(int seat, const char* line, CAnswer& answer);
+    void Await(unsigned waiting, CAnswer* answers, const char* const* lines);
+    bool Take(int seat, CAnswer& answer, const char* line, unsigned& waiting);
+    bool Tell(unsigned seats, const char* const* lines, bool starting = false);
+    bool TellAll(const char* line, unsigned seats = 7u, bool starting = false) {
         const char* lines[kSeats] = {line, line, line};
-        return Tell(seats, lines);
+        return Tell(seats, lines, starting);
     }
-    bool Ask(int seat, const char* question, char* reply, int size);
-    void Fault(int seat, int kind, const std::string& detail);
+    bool Ask(int seat, const char* question, char* reply, int size, int& tookMs);
     void Ended(int seat, const char* line);
     // No answer came to `line`: the engine is ended afterwards, and charged unless the run is stopping.
-    void Unanswered(int seat, const char* line, Wait wait);
+    void Unanswered(int seat, const char* line, Wait wait, const CAnswer& answer);
     bool Stopped() const {
         return m_table.m_settings.m_pStop != nullptr && m_table.m_settings.m_pStop->load();
     }
@@ -136,37 +257,102 @@ private:
     CGameRecord& m_record;
     bool m_bStopped = false;
     CDeal m_deal;
+    qint64 m_aThinkNs[kSeats] = {}; // each seat's answers in this game, summed
 };
 
-// Takes the engine's next write, at most `size` bytes, into `reply` (size + 1 bytes), waiting at most the
-// answer time from `sent` and looking at the stop flag between slices of the wait.
-CMatchTable::CGame::Wait CMatchTable::CGame::TakeAnswer(CSeatLink& link, const QElapsedTimer& sent,
-                                                        char* reply, int size) {
-    const int timeoutMs = m_table.m_settings.m_nTimeoutMs;
-    for (;;) {
-        const qint64 left = std::clamp<qint64>(timeoutMs - sent.elapsed(), 0, kWaitSliceMs);
-        switch (link.Pipe().ReadReply(reply, size, static_cast<int>(left))) {
-        case CEnginePipe::kReadOk:
-            return kWaitReady;
-        case CEnginePipe::kReadEnded:
-            return kWaitEnded;
-        case CEnginePipe::kReadTimedOut:
-            break;
+// The answer's limit: the start time for an engine's first answer; else the answer time, or what is left
+// of the seat's game time when that is less.
+void CMatchTable::CGame::Begin(int seat, CAnswer& answer, char* reply, int size, bool starting) {
+    const CTableSettings& settings = m_table.m_settings;
+    answer.m_pReply = reply;
+    answer.m_nSize = size;
+    std::memset(reply, 0, static_cast<std::size_t>(size) + 1);
+    answer.m_nClock = starting ? kClockStart : kClockAnswer;
+    answer.m_nLimitNs = (starting ? settings.m_nStartTimeoutMs : settings.m_nTimeoutMs) * kNsPerMs;
+    if (!starting && settings.m_nGameTimeMs > 0) {
+        const qint64 left = std::max<qint64>(0, settings.m_nGameTimeMs * kNsPerMs - m_aThinkNs[seat]);
+        if (left < answer.m_nLimitNs) {
+            answer.m_nLimitNs = left;
+            answer.m_nClock = kClockGame;
         }
-        if (Stopped())
-            return kWaitStopped;
-        if (sent.elapsed() >= timeoutMs)
-            return kWaitTimedOut;
+    }
+    answer.m_sent.start();
+}
+
+// Writes the line; the seat's bit when it now awaits an answer, 0 when the engine's input is gone.
+unsigned CMatchTable::CGame::Send(int seat, const char* line, CAnswer& answer) {
+    ++m_table.m_nExchanges;
+    answer.m_sent.start();
+    if (m_links[seat]->Pipe().Send(line) == 1)
+        return 1u << seat;
+    m_links[seat]->m_bBroken = true;
+    Ended(seat, line);
+    return 0;
+}
+
+// Takes the answers of every seat in `waiting`, looking at the stop flag between slices of the wait. With
+// a game time, which acknowledgements count for, every seat is waited on at once and each answer is timed
+// as it comes, so a slow seat costs no other seat time; without, the seats are waited on in turn, which
+// wakes the table once an exchange instead of once an answer, and an answer already there when its limit
+// passes is taken.
+void CMatchTable::CGame::Await(unsigned waiting, CAnswer* answers, const char* const* lines) {
+    const bool together = m_table.m_settings.m_nGameTimeMs > 0;
+    while (waiting != 0) {
+        CEnginePipe* pipes[kSeats];
+        int seats[kSeats];
+        int count = 0;
+        qint64 soonestNs = LLONG_MAX;
+        for (int s = 0; s < kSeats; ++s)
+            if ((waiting >> s & 1u) && (together || count == 0)) {
+                pipes[count] = &m_links[s]->Pipe();
+                seats[count++] = s;
+            }
+        // An answer usually waits already for every seat after the first: it is taken without a wait.
+        bool took = false;
+        for (int i = 0; i < count; ++i)
+            took = Take(seats[i], answers[seats[i]], lines[seats[i]], waiting) || took;
+        if (took)
+            continue;
+        for (int s = 0; s < kSeats; ++s)
+            if (waiting >> s & 1u)
+                soonestNs = std::min(soonestNs, answers[s].m_nLimitNs - answers[s].m_sent.nsecsElapsed());
+        const int sliceMs =
+            static_cast<int>(std::clamp<qint64>((soonestNs + kNsPerMs - 1) / kNsPerMs, 0, kWaitSliceMs));
+        const unsigned ready = CEnginePipe::WaitForAnyOutput(pipes, count, sliceMs);
+        for (int i = 0; i < count; ++i)
+            if (ready >> i & 1u)
+                Take(seats[i], answers[seats[i]], lines[seats[i]], waiting);
+        for (int s = 0; s < kSeats; ++s) {
+            if (!(waiting >> s & 1u))
+                continue;
+            if (Stopped()) {
+                Unanswered(s, lines[s], kWaitStopped, answers[s]);
+                waiting &= ~(1u << s);
+            } else if (answers[s].m_sent.nsecsElapsed() >= answers[s].m_nLimitNs &&
+                       !Take(s, answers[s], lines[s], waiting)) {
+                Unanswered(s, lines[s], kWaitTimedOut, answers[s]);
+                waiting &= ~(1u << s);
+            }
+        }
     }
 }
 
-void CMatchTable::CGame::Fault(int seat, int kind, const std::string& detail) {
-    if (m_record.HasFault())
-        return;
-    m_record.m_fault.m_nKind = kind;
-    m_record.m_fault.m_nSeat = seat;
-    m_record.m_fault.m_strEngine = m_setup.m_aSeats[seat].m_strName;
-    m_record.m_fault.m_strDetail = detail;
+// Takes the seat's answer if one is there, without waiting; false when there is none yet.
+bool CMatchTable::CGame::Take(int seat, CAnswer& answer, const char* line, unsigned& waiting) {
+    switch (m_links[seat]->Pipe().ReadReply(answer.m_pReply, answer.m_nSize, 0)) {
+    case CEnginePipe::kReadOk:
+        answer.m_nTookNs = answer.m_sent.nsecsElapsed();
+        if (answer.m_nClock != kClockStart)
+            m_aThinkNs[seat] += answer.m_nTookNs;
+        break;
+    case CEnginePipe::kReadEnded:
+        Unanswered(seat, line, kWaitEnded, answer);
+        break;
+    case CEnginePipe::kReadTimedOut:
+        return false;
+    }
+    waiting &= ~(1u << seat);
+    return true;
 }
 
 // The engine's output or input is gone at `line`: it ended (and how), or it closed one of its pipes.
@@ -177,67 +363,54 @@ void CMatchTable::CGame::Ended(int seat, const char* line) {
         what = pipe.OutputEnded() ? "closed its output" : "closed its input";
     else if ((what = pipe.HowEnded()).empty())
         what = "ended";
-    Fault(seat, kCrashFault, what + " at " + LineName(line));
+    AddFault(m_record, seat, kCrashFault, what + " at " + LineName(line));
 }
 
-void CMatchTable::CGame::Unanswered(int seat, const char* line, Wait wait) {
+void CMatchTable::CGame::Unanswered(int seat, const char* line, Wait wait, const CAnswer& answer) {
     m_links[seat]->m_bBroken = true;
+    const CTableSettings& settings = m_table.m_settings;
+    const std::string within = "no answer to " + LineName(line) + " within ";
     if (wait == kWaitStopped)
         m_bStopped = true;
-    else if (wait == kWaitTimedOut)
-        Fault(seat, kTimeoutFault,
-              "no answer to " + LineName(line) + " within " + Seconds(m_table.m_settings.m_nTimeoutMs));
-    else
+    else if (wait != kWaitTimedOut)
         Ended(seat, line);
+    else if (answer.m_nClock == kClockAnswer)
+        AddFault(m_record, seat, kTimeoutFault, within + Seconds(settings.m_nTimeoutMs));
+    else if (answer.m_nClock == kClockStart)
+        AddFault(m_record, seat, kTimeoutFault,
+                 within + Seconds(settings.m_nStartTimeoutMs) + " of its start");
+    else
+        AddFault(m_record, seat, kTimeoutFault,
+                 within + Seconds(answer.m_nLimitNs / kNsPerMs) + ", what was left of its game time of " +
+                     Seconds(settings.m_nGameTimeMs));
 }
 
 // Every seat in `seats` is sent its line before any acknowledgement is awaited, so one table event costs
 // about one round trip. Every acknowledgement owed is taken even after a fault, so the other engines'
-// conversations stay in step.
-bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines) {
+// conversations stay in step, and every seat that fails the exchange is charged.
+bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines, bool starting) {
     ++m_table.m_nEvents;
-    bool sent[kSeats] = {};
-    QElapsedTimer clock[kSeats];
-    for (int s = 0; s < kSeats; ++s) {
-        if (!(seats >> s & 1u))
-            continue;
-        clock[s].start();
-        ++m_table.m_nExchanges;
-        sent[s] = m_links[s]->Pipe().Send(lines[s]) == 1;
-        if (!sent[s]) {
-            m_links[s]->m_bBroken = true;
-            Ended(s, lines[s]);
+    CAnswer answers[kSeats];
+    char acks[kSeats][kAckBytes + 1];
+    unsigned waiting = 0;
+    for (int s = 0; s < kSeats; ++s)
+        if (seats >> s & 1u) {
+            Begin(s, answers[s], acks[s], kAckBytes, starting);
+            waiting |= Send(s, lines[s], answers[s]);
         }
-    }
-    for (int s = 0; s < kSeats; ++s) {
-        if (!sent[s])
-            continue;
-        char ack[kAckBytes + 1] = {};
-        const Wait wait = TakeAnswer(*m_links[s], clock[s], ack, kAckBytes);
-        if (wait != kWaitReady)
-            Unanswered(s, lines[s], wait);
-    }
+    Await(waiting, answers, lines);
     return !m_record.HasFault() && !m_bStopped;
 }
 
-// Asks one seat; `reply` (size + 1 bytes) holds its answer afterwards.
-bool CMatchTable::CGame::Ask(int seat, const char* question, char* reply, int size) {
+// Asks one seat; `reply` (size + 1 bytes) holds its answer afterwards, and `tookMs` how long it took.
+bool CMatchTable::CGame::Ask(int seat, const char* question, char* reply, int size, int& tookMs) {
     ++m_table.m_nEvents;
-    ++m_table.m_nExchanges;
-    std::memset(reply, 0, size + 1);
-    CSeatLink& link = *m_links[seat];
-    QElapsedTimer clock;
-    clock.start();
-    if (link.Pipe().Send(question) != 1) {
-        link.m_bBroken = true;
-        Ended(seat, question);
-        return false;
-    }
-    const Wait wait = TakeAnswer(link, clock, reply, size);
-    if (wait == kWaitReady)
-        return true;
-    Unanswered(seat, question, wait);
-    return false;
+    CAnswer answers[kSeats];
+    const char* lines[kSeats] = {question, question, question};
+    Begin(seat, answers[seat], reply, size, false);
+    Await(Send(seat, question, answers[seat]), answers, lines);
+    tookMs = RoundedMs(answers[seat].m_nTookNs);
+    return !m_record.HasFault() && !m_bStopped;
 }
 
 // The version line to engines just started, then INFO and each seat's DEAL line with its sorted hand.
@@ -246,7 +419,7 @@ bool CMatchTable::CGame::StartDeal() {
     for (int s = 0; s < kSeats; ++s)
         if (m_links[s]->m_bFresh)
             fresh |= 1u << s;
-    if (fresh != 0 && !TellAll(kLineHandshake, fresh))
+    if (fresh != 0 && !TellAll(kLineHandshake, fresh, true))
         return false;
     for (int s = 0; s < kSeats; ++s)
         m_links[s]->m_bFresh = false;
@@ -258,7 +431,6 @@ bool CMatchTable::CGame::StartDeal() {
     if (!TellAll(info))
         return false;
 
-    m_deal.Deal(m_setup.m_pDeal, FirstBidder(m_setup.m_nDeal));
     char deal[kSeats][kDealLineBytes];
     const char* lines[kSeats];
     for (int s = 0; s < kSeats; ++s) {
@@ -274,16 +446,18 @@ bool CMatchTable::CGame::Auction() {
     while (m_deal.Phase() == kPhaseAuction) {
         const int bidder = m_deal.Turn();
         char reply[kBidReplyBytes + 1];
-        if (!Ask(bidder, kLineBidWhat, reply, kBidReplyBytes))
+        int tookMs = 0;
+        if (!Ask(bidder, kLineBidWhat, reply, kBidReplyBytes, tookMs))
             return false;
         const int bid = ParseBidReply(reply);
         if (m_deal.Bid(bid) == kStepRefused) {
-            Fault(bidder, kBidFault, kTextBadEngineBid);
-            m_record.m_fault.m_bReply = true;
-            m_record.m_fault.m_strReply = reply;
+            CRecordFault& fault = AddFault(m_record, bidder, kBidFault, kTextBadEngineBid);
+            fault.m_bReply = true;
+            fault.m_strReply = reply;
             return false;
         }
         m_record.m_vBids.push_back({bidder, bid});
+        m_record.m_vBidMs.push_back(tookMs);
         char line[kBidLineBytes];
         FormatBidLine(line, sizeof line, bidder, bid);
         if (!TellAll(line, 7u & ~(1u << bidder)))
@@ -312,7 +486,8 @@ bool CMatchTable::CGame::PlayCards() {
     while (m_deal.Phase() == kPhasePlay) {
         const int turn = m_deal.Turn();
         char reply[kPlayReplyBytes + 1];
-        if (!Ask(turn, kLinePlayWhat, reply, kPlayReplyBytes))
+        int tookMs = 0;
+        if (!Ask(turn, kLinePlayWhat, reply, kPlayReplyBytes, tookMs))
             return false;
         int play[kRowSlots];
         ClearRow(play);
@@ -321,8 +496,7 @@ bool CMatchTable::CGame::PlayCards() {
         ClearAfterCards(play);
         const int code = m_deal.Play(play);
         if (code != kPlayAccepted) {
-            Fault(turn, kPlayFault, ValidationErrorText(code));
-            CRecordFault& fault = m_record.m_fault;
+            CRecordFault& fault = AddFault(m_record, turn, kPlayFault, ValidationErrorText(code));
             fault.m_nCode = code;
             fault.m_bReply = true;
             fault.m_strReply = reply;
@@ -334,6 +508,7 @@ bool CMatchTable::CGame::PlayCards() {
         step.m_nSeat = turn;
         std::copy(play, play + kRowSlots, step.m_aCards);
         m_record.m_vPlays.push_back(step);
+        m_record.m_vPlayMs.push_back(tookMs);
         if (!Relay(turn, play))
             return false;
     }
@@ -341,15 +516,8 @@ bool CMatchTable::CGame::PlayCards() {
 }
 
 GameResult CMatchTable::CGame::Play() {
-    m_record = CGameRecord{};
-    m_record.m_nGame = m_setup.m_nGame;
-    m_record.m_nGroup = m_setup.m_nGroup;
-    m_record.m_nSet = m_setup.m_nSet;
-    m_record.m_nDeal = m_setup.m_nDeal;
-    m_record.m_nSeating = m_setup.m_nSeating;
-    for (int s = 0; s < kSeats; ++s)
-        m_record.m_aEngines[s] = m_setup.m_aSeats[s].m_strName;
-    std::copy(m_setup.m_pDeal, m_setup.m_pDeal + kPackSize, m_record.m_aDeal);
+    BeginRecord(m_setup, m_record);
+    m_deal.Deal(m_setup.m_pDeal, FirstBidder(m_setup.m_nDeal));
 
     if (StartDeal() && Auction()) {
         m_record.m_nDeclarer = m_deal.m_auction.m_nDeclarer;
@@ -367,11 +535,10 @@ GameResult CMatchTable::CGame::Play() {
     m_record.m_nDeclarerSpring = m_deal.m_nDeclarerSpring;
     m_record.m_nDefenderSpring = m_deal.m_nDefenderSpring;
     for (int s = 0; s < kSeats; ++s)
-        m_record.m_aScores[s] =
-            m_record.HasFault() ? TimeoutScore(s, m_record.m_fault.m_nSeat) : m_deal.Score(s);
+        m_record.m_aScores[s] = m_record.HasFault() ? FaultScore(m_record, s) : m_deal.Score(s);
     // A faulty engine is ended with whatever it started, and started afresh for the next game.
-    if (m_record.HasFault())
-        m_links[m_record.m_fault.m_nSeat]->m_bBroken = true;
+    for (int i = 0; i < m_record.FaultCount(); ++i)
+        m_links[m_record.FaultAt(i).m_nSeat]->m_bBroken = true;
     for (int s = 0; s < kSeats; ++s)
         if (m_links[s]->m_bBroken)
             m_links[s]->End();
@@ -390,18 +557,28 @@ void CMatchTable::EndEngines() {
     m_links.clear();
 }
 
-CSeatLink* CMatchTable::Link(const CSeatEngine& engine) {
+void CMatchTable::EndEngine(int index) {
+    const auto it = m_links.find(index);
+    if (it == m_links.end())
+        return;
+    it->second->End();
+    m_links.erase(it);
+}
+
+CSeatLink* CMatchTable::Link(const CSeatEngine& engine, int seat) {
     std::unique_ptr<CSeatLink>& link = m_links[engine.m_nIndex];
     if (!link)
         link = std::make_unique<CSeatLink>(engine, m_settings);
-    if (!link->Running() && !link->Start()) {
-        m_strStartError = "cannot start engine " + engine.m_strName + " (" + engine.m_strPath.toStdString() +
-                          "): " + kTextStartFailed;
-        link.reset();
-        m_links.erase(engine.m_nIndex);
-        return nullptr;
-    }
-    return link.get();
+    if (link->Running())
+        return link.get();
+    const EngineStart result = link->Start();
+    if (result == kEngineStarted)
+        return link.get();
+    m_strStartError = "cannot start engine " + engine.m_strName + " (" + engine.m_command.m_strProgram +
+                      "): " + StartProblem(result, engine.m_command, engine.m_command.m_strProgram);
+    m_nStartFailedSeat = seat;
+    m_links.erase(engine.m_nIndex);
+    return nullptr;
 }
 
 GameResult CMatchTable::PlayGame(const CGameSetup& setup, CGameRecord& record) {
@@ -413,8 +590,13 @@ GameResult CMatchTable::PlayGame(const CGameSetup& setup, CGameRecord& record) {
     }
     CSeatLink* links[kSeats];
     for (int s = 0; s < kSeats; ++s)
-        if ((links[s] = Link(setup.m_aSeats[s])) == nullptr)
+        if ((links[s] = Link(setup.m_aSeats[s], s)) == nullptr)
             return kGameNoEngine;
+    for (int s = 0; s < kSeats; ++s)
+        links[s]->Mark("game " + std::to_string(setup.m_nGame) + " begins: set " +
+                       std::to_string(setup.m_nSet) + ", deal " + std::to_string(setup.m_nDeal) +
+                       ", seating " + std::to_string(setup.m_nSeating) + "; " + setup.m_aSeats[s].m_strName +
+                       " plays " + SeatName(s));
     CGame game(*this, setup, links, record);
     return game.Play();
 }

@@ -1,8 +1,9 @@
 // The unattended table: three engines, each hearing exactly the conversation the console gives an engine
 // at its seat, with the other seats' bids and plays relayed as the console relays an operator's. Every
-// seat is refereed; a fault ends the game and charges the faulty engine the timeout penalty.
+// seat is refereed; a fault ends the game and charges each faulty engine the timeout penalty.
 #pragma once
 
+#include "engine/enginepipe.h"
 #include "engine/lines.h"
 #include "match/record.h"
 
@@ -15,23 +16,33 @@
 
 class CSeatLink;
 
+// How long a freshly started engine has for its first answer, loading what it needs.
+inline constexpr int kStartTimeoutMs = 30000;
+// How much of an engine's standard error one log keeps.
+inline constexpr long long kErrorLogBytes = 10LL << 20;
+
 struct CTableSettings {
-    int m_nTimeoutMs = kAnswerTimeoutMs; // for every answer, acknowledgements included
+    int m_nTimeoutMs = kAnswerTimeoutMs;     // for each answer, acknowledgements included
+    int m_nGameTimeMs = 0;                   // for each engine's answers in one game, summed; 0: no limit
+    int m_nStartTimeoutMs = kStartTimeoutMs; // for the first answer of an engine just started
     // The match values of the INFO line, with the options dialog's defaults.
     int m_nRound = kDefaultRound;
     int m_nTotalRounds = kDefaultTotalRounds;
     int m_nTotalGames = kDefaultTotalGames;
     int m_nAdvance = kDefaultAdvance;
     int m_nTopScore = kDefaultTopScore;
-    QString m_strLogDir; // each engine's conversation at this table goes to a file here; empty: none
-    int m_nTable = 1;    // the table's number, in log file names
+    // Each engine's conversation and standard error at this table go to files here; empty: none, and
+    // standard error is discarded.
+    QString m_strLogDir;
+    long long m_nErrorLogBytes = kErrorLogBytes;
+    int m_nTable = 1;                           // the table's number, in log file names
     const std::atomic<bool>* m_pStop = nullptr; // set when the run is to stop at once
 };
 
 struct CSeatEngine {
     int m_nIndex = 0; // the engine's index in the match, which keeps one process per table
     std::string m_strName;
-    QString m_strPath;
+    CChildCommand m_command; // the program found, its arguments, folder and environment
 };
 
 struct CGameSetup {
@@ -47,7 +58,7 @@ struct CGameSetup {
 enum GameResult : int {
     kGamePlayed,   // the record holds the game
     kGameStopped,  // the run was stopped; nothing to record
-    kGameNoEngine, // an engine could not be started: StartError() says which
+    kGameNoEngine, // an engine could not be started: StartError() says which and why
 };
 
 class CMatchTable {
@@ -62,8 +73,12 @@ public:
     GameResult PlayGame(const CGameSetup& setup, CGameRecord& record);
     // Ends every engine at once, with whatever it started.
     void EndEngines();
+    // Ends the match's engine `index` at this table, if it runs here.
+    void EndEngine(int index);
 
     const std::string& StartError() const { return m_strStartError; }
+    // The seat whose engine could not be started, after kGameNoEngine.
+    int StartFailedSeat() const { return m_nStartFailedSeat; }
     // Table events so far: deal starts, bids, plays, hand-overs and deal ends, each heard by every seat.
     long long Events() const { return m_nEvents; }
     // Lines sent that await an answer, each one pipe round trip.
@@ -72,11 +87,22 @@ public:
 private:
     class CGame;
 
-    CSeatLink* Link(const CSeatEngine& engine);
+    CSeatLink* Link(const CSeatEngine& engine, int seat);
 
     CTableSettings m_settings;
     std::map<int, std::unique_ptr<CSeatLink>> m_links; // by engine index
     std::string m_strStartError;
+    int m_nStartFailedSeat = -1;
     long long m_nEvents = 0;
     long long m_nExchanges = 0;
 };
+
+// Why an engine's program cannot be started, and what to do about it: `file` the file tried, and for a
+// script the interpreter its "#!" line names.
+std::string StartProblem(EngineStart result, const CChildCommand& command, const std::string& file,
+                         const std::string& interpreter = std::string());
+
+// The record of a game not played because engines were withdrawn: each seat with a detail in `details`
+// (an empty one: not withdrawn) is charged a withdrawn fault, as a timeout is charged, and nobody is
+// started.
+void RecordWithdrawn(const CGameSetup& setup, const std::string (&details)[kSeats], CGameRecord& record);

@@ -12,12 +12,17 @@
 //                       then write "<ended by itself>\n" to the record and end
 //   flood               write output without pause from the start, never reading a line; the running
 //                       total of bytes written stands in KARVELON_TEST_NOTES as "flooded N"
+//   note-start          note at the start what it was started with: "arg TEXT" for each argument and
+//                       "cwd FOLDER"
 //
 // Actions: "say TEXT" (one write), "split N TEXT" (the first N bytes, a pause, then the rest),
 // "silent" (no answer), "crash" (end at once, writing nothing), "stderr TEXT" (TEXT to stderr, then
 // the acknowledgement), "close-input" (close stdin, acknowledge, and wait to be ended), "close-output"
 // (close stdout and read on, answering nothing), "helper" (start a helper process that inherits both
-// pipes and sleeps until it is killed, note "helper PID" in KARVELON_TEST_NOTES, then acknowledge).
+// pipes and sleeps until it is killed, note "helper PID" in KARVELON_TEST_NOTES, then acknowledge),
+// "setsid-helper" (the same, but the helper leaves the engine's session and process group and lets go of
+// the pipes, as a daemon does), "stderr-flood N" (N bytes of short lines to stderr, then the
+// acknowledgement), "late MS ACTION" (wait MS milliseconds, then carry out ACTION).
 // TEXT takes the escapes \n \r \t \\ and \xHH. An unanswered question gets silence.
 #include <cstdio>
 #include <cstdlib>
@@ -143,9 +148,31 @@ void Act(const std::string& action, const char* shorthand) {
                 pause();
         Note("helper " + std::to_string(helper) + "\n");
         WriteAll(1, g_ack);
+    } else if (verb == "setsid-helper") {
+        pid_t helper = fork();
+        if (helper == 0) {
+            setsid();
+            const int none = open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd)
+                dup2(none, fd);
+            for (;;)
+                pause();
+        }
+        Note("helper " + std::to_string(helper) + "\n");
+        WriteAll(1, g_ack);
     } else if (verb == "stderr") {
         WriteAll(2, Unescape(rest));
         WriteAll(1, g_ack);
+    } else if (verb == "stderr-flood") {
+        const long bytes = std::strtol(rest.c_str(), nullptr, 10);
+        const std::string line = "a line of standard error\n";
+        for (long done = 0; done < bytes; done += static_cast<long>(line.size()))
+            WriteAll(2, line);
+        WriteAll(1, g_ack);
+    } else if (verb == "late") {
+        const auto at = rest.find(' ');
+        usleep(static_cast<useconds_t>(std::strtol(rest.substr(0, at).c_str(), nullptr, 10)) * 1000);
+        Act(at == std::string::npos ? "silent" : rest.substr(at + 1), shorthand);
     } else if (shorthand != nullptr) {
         WriteAll(1, std::string(shorthand) + g_seat + action + "\n");
     } else {
@@ -159,7 +186,7 @@ bool StartsWith(const std::string& line, const std::string& prefix) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::deque<std::string> bids;
     std::deque<std::string> plays;
     std::vector<Rule> rules;
@@ -183,7 +210,12 @@ int main() {
                 keepRunning = true;
             else if (verb == "flood")
                 flood = true;
-            else if (verb == "slow-exit")
+            else if (verb == "note-start") {
+                for (int i = 1; i < argc; ++i)
+                    Note(std::string("arg ") + argv[i] + "\n");
+                char here[4096];
+                Note(std::string("cwd ") + (getcwd(here, sizeof here) ? here : "?") + "\n");
+            } else if (verb == "slow-exit")
                 exitMs = std::strtol(rest.c_str(), nullptr, 10);
             else if (verb == "on") {
                 auto at = rest.find(' ');

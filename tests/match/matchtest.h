@@ -96,7 +96,7 @@ inline CGameSetup GameOn(const int* deal, int number, const QString (&paths)[kSe
     for (int s = 0; s < kSeats; ++s) {
         setup.m_aSeats[s].m_nIndex = s;
         setup.m_aSeats[s].m_strName = kNames[s];
-        setup.m_aSeats[s].m_strPath = paths[s];
+        setup.m_aSeats[s].m_command.m_strProgram = paths[s].toStdString();
     }
     return setup;
 }

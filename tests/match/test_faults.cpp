@@ -4,7 +4,11 @@
 #include "match/matchtest.h"
 #include "match/record.h"
 
+#include <QRegularExpression>
+#include <QThread>
+
 #include <numeric>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -221,6 +225,158 @@ TEST(MatchFaults, ClosedOutputIsACrashAtTheVersionLine) {
     EXPECT_EQ(record.m_fault.m_nKind, kCrashFault);
     EXPECT_TRUE(record.m_fault.m_strDetail.ends_with(" at KARVELONVER 1.0")) << record.m_fault.m_strDetail;
     EXPECT_EQ(std::accumulate(record.m_aScores, record.m_aScores + kSeats, 0), 0);
+}
+
+// Both engines that stay silent at the same line are charged, each as if alone, and both are started
+// afresh; the record names both and reads back.
+TEST(MatchFaults, TwoSeatsFailingOneExchangeAreBothCharged) {
+    CMatchFolder folder;
+    const QString names[kSeats] = {QStringLiteral("west"), QStringLiteral("south"), QStringLiteral("east")};
+    QString paths[kSeats] = {folder.ScriptedEngine(names[0], "bid 3\nbid 0\n"),
+                             folder.ScriptedEngine(names[1], "on LEFTOVER silent\nbid 0\n"),
+                             folder.ScriptedEngine(names[2], "on LEFTOVER crash\nbid 0\n")};
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_nTimeoutMs = 300;
+    CMatchTable table(settings);
+    CGameRecord record;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+    ASSERT_EQ(record.FaultCount(), 2);
+    EXPECT_EQ(record.FaultAt(0).m_nSeat, 1);
+    EXPECT_EQ(record.FaultAt(0).m_nKind, kTimeoutFault);
+    EXPECT_EQ(record.FaultAt(1).m_nSeat, 2);
+    EXPECT_EQ(record.FaultAt(1).m_nKind, kCrashFault);
+    EXPECT_EQ(std::vector<int>(record.m_aScores, record.m_aScores + kSeats),
+              (std::vector<int>{700, -350, -350}));
+    const std::string line = FormatRecordLine(record);
+    EXPECT_NE(line.find("\"faults\":[{\"seat\":1,"), std::string::npos) << line;
+    CGameRecord back;
+    ASSERT_TRUE(ParseRecordLine(line, back));
+    EXPECT_EQ(FormatRecordLine(back), line);
+
+    CGameRecord next;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), next), kGamePlayed);
+    EXPECT_FALSE(next.HasFault()) << next.m_fault.m_strDetail;
+    for (int s = 0; s < kSeats; ++s)
+        EXPECT_EQ(Count(folder.Read(names[s] + QStringLiteral(".heard")), "KARVELONVER 1.0\n"),
+                  s == 0 ? 1 : 2)
+            << "seat " << s;
+}
+
+// Each answer takes 700 ms against 2 s of game time and 5 s an answer: West's bid and opening lead are
+// taken and timed, and its third answer, which would cross the game time, is a timeout when the game
+// time runs out.
+TEST(MatchClocks, GameTimeIsChargedOnTheCrossingAnswer) {
+    CMatchFolder folder;
+    QString paths[kSeats] = {folder.ScriptedEngine(QStringLiteral("west"), "bid late 700 1\nplay late 700 0\n"
+                                                                           "play late 700 1\n"),
+                             folder.ScriptedEngine(QStringLiteral("south"), "bid 0\nplay -1\n"),
+                             folder.ScriptedEngine(QStringLiteral("east"), "bid 0\nplay -1\n")};
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_nTimeoutMs = 5000;
+    settings.m_nGameTimeMs = 2000;
+    CMatchTable table(settings);
+    CGameRecord record;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+    ASSERT_EQ(record.FaultCount(), 1);
+    EXPECT_EQ(record.m_fault.m_nSeat, 0);
+    EXPECT_EQ(record.m_fault.m_nKind, kTimeoutFault);
+    EXPECT_TRUE(record.m_fault.m_strDetail.starts_with("no answer to PLAY WHAT within "))
+        << record.m_fault.m_strDetail;
+    EXPECT_TRUE(record.m_fault.m_strDetail.ends_with("game time of 2 s")) << record.m_fault.m_strDetail;
+    EXPECT_EQ(Bids(record), (std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {2, 0}}));
+    ASSERT_EQ(record.m_vPlays.size(), 3u);
+    ASSERT_EQ(record.m_vBidMs.size(), 3u);
+    ASSERT_EQ(record.m_vPlayMs.size(), 3u);
+    EXPECT_GE(record.m_vBidMs[0], 700);
+    EXPECT_GE(record.m_vPlayMs[0], 700);
+}
+
+// An engine that needs a second to start is not charged for it within the start time, and is once the
+// start time is shorter.
+struct CStartCase {
+    const char* m_szName;
+    int m_nStartTimeoutMs;
+    bool m_bFault;
+};
+
+class StartClock : public ::testing::TestWithParam<CStartCase> {};
+
+TEST_P(StartClock, HoldsOnlyTheFirstAnswer) {
+    CMatchFolder folder;
+    folder.ScriptedEngine(QStringLiteral("slow"), "bid 0\n");
+    QString paths[kSeats] = {folder.ScriptedEngine(QStringLiteral("west"), "bid 0\n"),
+                             folder.Launcher(QStringLiteral("south"),
+                                             "sleep 1\nKARVELON_TEST_SCRIPT='" +
+                                                 folder.Path(QStringLiteral("slow.script")).toStdString() +
+                                                 "' exec '" SCRIPT_ENGINE_PATH "'\n"),
+                             folder.ScriptedEngine(QStringLiteral("east"), "bid 0\n")};
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_nTimeoutMs = 300;
+    settings.m_nStartTimeoutMs = GetParam().m_nStartTimeoutMs;
+    CMatchTable table(settings);
+    CGameRecord record;
+    ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+    EXPECT_EQ(record.HasFault(), GetParam().m_bFault) << record.m_fault.m_strDetail;
+    if (GetParam().m_bFault)
+        EXPECT_EQ(record.m_fault.m_strDetail, "no answer to KARVELONVER 1.0 within 0.3 s of its start");
+    else
+        EXPECT_EQ(record.m_vBids.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StartClock,
+                         ::testing::Values(CStartCase{"WithinTheStartTime", 10000, false},
+                                           CStartCase{"PastTheStartTime", 300, true}),
+                         [](const auto& info) { return std::string(info.param.m_szName); });
+
+// An engine's standard error goes to its log, each line with its time and each game marked; past the
+// limit it is dropped, and the log says how much.
+TEST(MatchLogs, StandardErrorIsKeptAndBounded) {
+    CMatchFolder folder;
+    QString paths[kSeats] = {
+        folder.ScriptedEngine(QStringLiteral("west"), "bid 0\n"),
+        folder.ScriptedEngine(QStringLiteral("south"),
+                              "on INFO stderr thinking hard\\n\non DEAL stderr-flood 50000\n"
+                              "bid 0\n"),
+        folder.ScriptedEngine(QStringLiteral("east"), "bid 0\n")};
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_strLogDir = folder.Path(QString());
+    settings.m_nErrorLogBytes = 4000;
+    {
+        CMatchTable table(settings);
+        CGameRecord record;
+        CGameSetup setup = GameOn(deal.m_aCodes, 2, paths);
+        setup.m_nGame = 7;
+        ASSERT_EQ(table.PlayGame(setup, record), kGamePlayed);
+        EXPECT_FALSE(record.HasFault()) << record.m_fault.m_strDetail;
+    }
+    CEnginePipe::WaitForEnginesToEnd();
+    // The log closes once the engine's standard error has ended and been read.
+    const QString name = QStringLiteral("table1-south.stderr.log");
+    std::string log;
+    for (int tries = 0; tries < 500 && log.find("dropped") == std::string::npos; ++tries) {
+        QThread::msleep(20);
+        log = folder.Read(name);
+    }
+    const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    std::istringstream lines(log);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(lines, line);)
+        read.push_back(line);
+    ASSERT_GE(read.size(), 3u) << log;
+    EXPECT_TRUE(read[0].ends_with("game 7 begins: set 1, deal 2, seating 0; south plays South")) << read[0];
+    EXPECT_TRUE(read[1].ends_with(" thinking hard")) << read[1];
+    for (const std::string& line : {read[0], read[1], read.back()})
+        EXPECT_TRUE(stamp.match(QString::fromStdString(line)).hasMatch()) << line;
+    EXPECT_NE(read.back().find("bytes of standard error dropped after the first 4000 bytes"),
+              std::string::npos)
+        << read.back();
+    EXPECT_LE(log.size() - read.back().size() - 1, 4000u + 1);
+    // The others wrote nothing but the marks.
+    EXPECT_EQ(Count(folder.Read(QStringLiteral("table1-west.stderr.log")), "\n"), 1);
 }
 
 TEST(MatchFaults, AnEngineThatCannotStartIsNamed) {

@@ -2,10 +2,13 @@
 // do not depend on the number of tables, interrupted runs resumed, shards joined, and the standings.
 #include "deals/dealset.h"
 #include "deals/texts.h"
+#include "match/header.h"
 #include "match/plan.h"
 #include "match/record.h"
 #include "match/runtest.h"
+#include "support/children.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <csignal>
@@ -44,6 +47,14 @@ void WriteFiles(const CMatchFolder& folder) {
         R"([34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50],[51,52,53]],"bids":[[0,0],[1,0],[2,0]],)"
         R"("declarer":-1,"bid":-1,"plays":[],"bombs":0,"rocket":0,"springs":[2,1],"scores":[0,0,0],"fault":null})"
         "\n");
+    // Programs that cannot be run, each in its own way.
+    QDir(folder.Path(QString())).mkdir(QStringLiteral("folder"));
+    folder.Write(QStringLiteral("no-run-bit"), "#!/bin/sh\n");
+    folder.Launcher(QStringLiteral("text"), "");
+    folder.Write(QStringLiteral("text.sh"), "just some text\n");
+    folder.Launcher(QStringLiteral("interpreter"), "");
+    folder.Write(QStringLiteral("interpreter.sh"), "#!/no/such/interpreter\n");
+    folder.Write(QStringLiteral("engines.json"), R"([{"name": "x", "cmd": "/bin/true", "arg": ["-v"]}])");
 }
 
 TEST_P(BadRunTest, SaysWhatIsWrongAndExitsWithTwo) {
@@ -53,6 +64,7 @@ TEST_P(BadRunTest, SaysWhatIsWrongAndExitsWithTwo) {
     EXPECT_EQ(run.m_nExit, 2) << run.m_strErr;
     EXPECT_NE(run.m_strErr.find(GetParam().m_strSays), std::string::npos) << run.m_strErr;
     EXPECT_EQ(run.m_strOut, "");
+    EXPECT_FALSE(QFile::exists(folder.Path(QStringLiteral("match.jsonl")))) << "a record was left";
 }
 
 std::vector<CBadCase> BadCases() {
@@ -71,7 +83,24 @@ std::vector<CBadCase> BadCases() {
         {"NoConcurrency", with(seed + QStringList{"--concurrency=0"}), "--concurrency"},
         {"MissingValue", three + QStringList{"--seed"}, "--seed needs a value"},
         {"NoSuchEngine", seed + QStringList{"a=/no/such/engine", "b=/bin/true", "c=/bin/true"},
-         "is not a program"},
+         "engine a: \"/no/such/engine\" does not exist"},
+        {"NotOnPath", with(seed + QStringList{"--engine", "name=x", "cmd=no-such-karvelon-engine"}),
+         "engine x: \"no-such-karvelon-engine\" is in no folder of PATH"},
+        {"AFolder", with(seed + QStringList{"x=folder"}), "is a folder, not a program"},
+        {"NoRunBit", with(seed + QStringList{"x=no-run-bit"}),
+         "may not be run: make it runnable with chmod +x"},
+        {"NotAProgram", with(seed + QStringList{"x=text.sh"}), "is not a program this system can run"},
+        {"NoInterpreter", with(seed + QStringList{"x=interpreter.sh"}), "an interpreter that cannot be run"},
+        {"NoWorkingFolder", with(seed + QStringList{"--engine", "name=x", "cmd=/bin/true", "dir=gone"}),
+         "engine x: its folder \"gone\" does not exist"},
+        {"UnclosedQuote", with(seed + QStringList{"--engine", "name=x", "cmd=/bin/true", "args=a 'b"}),
+         "a ' is not closed"},
+        {"EngineWithoutProgram", with(seed + QStringList{"--engine", "name=x"}), "needs cmd=PROGRAM"},
+        {"EnginesFileNotAnArray", with(seed + QStringList{"--engines", "other.jsonl"}), "not a JSON array"},
+        {"EnginesFileUnknownKey", with(seed + QStringList{"--engines", "engines.json"}),
+         "engines.json, engine 1: \"arg\" is not a key of an engine"},
+        {"OutIsAFolder", with(seed + QStringList{"--out", "folder"}), "folder is a folder"},
+        {"FullDisk", with(seed + QStringList{"--out", "/dev/full"}), "the disk is full"},
         {"SameNameTwice", seed + SampleEngines({"a", "a", "c"}), "two engines are named"},
         {"NoSuchDealFile", with({"--deals", "none.dat"}), "none.dat: the deal set cannot be opened"},
         {"ShortDealFile", with({"--deals", "short.dat"}), kTextBadDeal},
@@ -98,7 +127,7 @@ void CheckRecord(const std::string& text, int games) {
     std::map<std::tuple<int, int, int>, std::map<std::string, std::set<int>>> held;
     std::set<int> indices;
     int lines = 0;
-    for (const std::string& line : SortedLines(text)) {
+    for (const std::string& line : SortedLines(GameLines(text))) {
         CGameRecord record;
         ASSERT_TRUE(ParseRecordLine(line, record)) << line;
         ++lines;
@@ -119,6 +148,19 @@ void CheckRecord(const std::string& text, int games) {
     }
 }
 
+// Every line of a record with faults is a whole game that sums to zero, and the record holds `games`.
+void CheckFaultyRecord(const std::string& text, int games) {
+    std::set<int> indices;
+    for (const std::string& line : SortedLines(GameLines(text))) {
+        CGameRecord record;
+        ASSERT_TRUE(ParseRecordLine(line, record)) << line;
+        indices.insert(record.m_nGame);
+        EXPECT_EQ(record.m_aScores[0] + record.m_aScores[1] + record.m_aScores[2], 0) << line;
+    }
+    EXPECT_EQ(static_cast<int>(indices.size()), games);
+    EXPECT_EQ(Count(GameLines(text), "\n"), games);
+}
+
 // Four engines: every three of them meet, the record is the same with one table or two.
 TEST(MatchRun, RecordsDoNotDependOnTheNumberOfTables) {
     CMatchFolder folder;
@@ -131,8 +173,9 @@ TEST(MatchRun, RecordsDoNotDependOnTheNumberOfTables) {
     EXPECT_EQ(one.m_strErr, "");
     const std::string record = folder.Read(QStringLiteral("one.jsonl"));
     CheckRecord(record, 4 * kDealsPerSet * 3);
-    EXPECT_EQ(folder.Read(QStringLiteral("two.jsonl")), record);
-    EXPECT_EQ(two.m_strOut, one.m_strOut);
+    EXPECT_TRUE(record.starts_with("{\"match\":")) << record.substr(0, 80);
+    EXPECT_EQ(WithoutTimes(folder.Read(QStringLiteral("two.jsonl"))), WithoutTimes(record));
+    EXPECT_EQ(WithoutThinkTimes(two.m_strOut), WithoutThinkTimes(one.m_strOut));
     EXPECT_NE(one.m_strOut.find("Standings after 108 games"), std::string::npos) << one.m_strOut;
     EXPECT_NE(one.m_strOut.find("Pairwise"), std::string::npos) << one.m_strOut;
 }
@@ -148,7 +191,7 @@ TEST(MatchRun, AllSeatingsPlaySixOrders) {
                               }());
     ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
     std::set<std::vector<std::string>> orders;
-    for (const std::string& line : SortedLines(folder.Read(QStringLiteral("match.jsonl")))) {
+    for (const std::string& line : SortedLines(GameLines(folder.Read(QStringLiteral("match.jsonl"))))) {
         CGameRecord record;
         ASSERT_TRUE(ParseRecordLine(line, record));
         EXPECT_EQ(record.m_aScores[0] + record.m_aScores[1] + record.m_aScores[2], 0);
@@ -183,7 +226,7 @@ TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
     ASSERT_TRUE(process.waitForFinished(60000));
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string part = folder.Read(QStringLiteral("part.jsonl"));
-    const int kept = Count(part, "\n");
+    const int kept = Count(part, "\n") - 1;
     ASSERT_LT(kept, 40 * 27) << "the run ended before it was interrupted";
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(Count(part, "\"fault\":null"), kept) << "an engine was charged for the interruption";
@@ -192,13 +235,55 @@ TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
 
     const CRun rest = RunMatch(args + QStringList{"--out", "part.jsonl", "--resume"}, folder.Path(QString()));
     ASSERT_EQ(rest.m_nExit, 0) << rest.m_strErr;
-    EXPECT_EQ(SortedLines(folder.Read(QStringLiteral("part.jsonl"))),
-              SortedLines(folder.Read(QStringLiteral("whole.jsonl"))));
+    // In game order, as the uninterrupted record, whatever the tables had finished when they stopped.
+    EXPECT_EQ(WithoutTimes(folder.Read(QStringLiteral("part.jsonl"))),
+              WithoutTimes(folder.Read(QStringLiteral("whole.jsonl"))));
     // Resuming a finished record plays nothing more.
     const CRun again =
         RunMatch(args + QStringList{"--out", "part.jsonl", "--resume"}, folder.Path(QString()));
     EXPECT_EQ(again.m_nExit, 0);
-    EXPECT_EQ(Count(folder.Read(QStringLiteral("part.jsonl")), "\n"), 40 * 27);
+    EXPECT_EQ(Count(folder.Read(QStringLiteral("part.jsonl")), "\n"), 1 + 40 * 27);
+}
+
+// Ctrl-C while one table is in a slow game: the other table's later games are kept, after the earlier ones
+// it finished, so the stopped record leaves game order; once resumed to its end it is in game order again,
+// the uninterrupted record apart from times. The first process of engine "slow" takes long to start.
+TEST(MatchRun, AStoppedSlowGameIsReplayedInGameOrder) {
+    CMatchFolder folder;
+    const std::string marker = folder.Path(QStringLiteral("started-once")).toStdString();
+    const std::string sleeping = folder.Path(QStringLiteral("sleeping")).toStdString();
+    const QString slow = folder.Launcher(QStringLiteral("slow"),
+                                         "if mkdir '" + marker + "' 2>/dev/null; then touch '" + sleeping +
+                                             "'; sleep 20; fi\nexec '" SAMPLE_ENGINE_PATH "'\n");
+    const QStringList args =
+        QStringList{"--seed", "5", "--sets", "2", "--quiet", "slow=" + slow} + SampleEngines({"a", "b"});
+    QProcess process;
+    process.setWorkingDirectory(folder.Path(QString()));
+    process.start(QStringLiteral(MATCH_PATH),
+                  args + QStringList{"--out", "part.jsonl", "--concurrency", "2"});
+    ASSERT_TRUE(process.waitForStarted());
+    // The other table plays on meanwhile; a few of its games are enough.
+    while (process.state() == QProcess::Running && !QFile::exists(QString::fromStdString(sleeping)))
+        QThread::msleep(5);
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 130);
+    const std::string part = GameLines(folder.Read(QStringLiteral("part.jsonl")));
+    EXPECT_NE(SortedLines(part), [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(part);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }()) << "the stopped record is in game order: nothing was kept past the slow game";
+
+    const CRun rest = RunMatch(args + QStringList{"--out", "part.jsonl", "--resume"}, folder.Path(QString()));
+    ASSERT_EQ(rest.m_nExit, 0) << rest.m_strErr;
+    const CRun whole = RunMatch(args + QStringList{"--out", "whole.jsonl"}, folder.Path(QString()));
+    ASSERT_EQ(whole.m_nExit, 0) << whole.m_strErr;
+    EXPECT_EQ(WithoutTimes(folder.Read(QStringLiteral("part.jsonl"))),
+              WithoutTimes(folder.Read(QStringLiteral("whole.jsonl"))));
 }
 
 TEST(MatchRun, ResumeDropsALineCutShort) {
@@ -210,7 +295,7 @@ TEST(MatchRun, ResumeDropsALineCutShort) {
     folder.Write(QStringLiteral("cut.jsonl"), whole.substr(0, cut + 30));
     ASSERT_EQ(RunMatch(args + QStringList{"--out", "cut.jsonl", "--resume"}, folder.Path(QString())).m_nExit,
               0);
-    EXPECT_EQ(folder.Read(QStringLiteral("cut.jsonl")), whole);
+    EXPECT_EQ(WithoutTimes(folder.Read(QStringLiteral("cut.jsonl"))), WithoutTimes(whole));
 }
 
 TEST(MatchRun, ShardsJoinedEqualTheWhole) {
@@ -223,16 +308,26 @@ TEST(MatchRun, ShardsJoinedEqualTheWhole) {
         const QString out = QStringLiteral("shard%1.jsonl").arg(QLatin1Char(shard[0]));
         const CRun run = RunMatch(args + QStringList{"--shard", shard, "--out", out}, folder.Path(QString()));
         ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
-        EXPECT_EQ(Count(folder.Read(out), "\n"), 18) << shard;
+        EXPECT_EQ(Count(GameLines(folder.Read(out)), "\n"), 18) << shard;
         joined += folder.Read(out);
     }
-    EXPECT_EQ(SortedLines(joined), SortedLines(folder.Read(QStringLiteral("whole.jsonl"))));
+    EXPECT_EQ(SortedLines(WithoutTimes(GameLines(joined))),
+              SortedLines(WithoutTimes(GameLines(folder.Read(QStringLiteral("whole.jsonl"))))));
 
     const CRun whole = RunMatch({"standings", "whole.jsonl"}, folder.Path(QString()));
     const CRun shards =
         RunMatch({"standings", "shard1.jsonl", "shard2.jsonl", "shard3.jsonl"}, folder.Path(QString()));
     EXPECT_EQ(whole.m_nExit, 0);
-    EXPECT_EQ(shards.m_strOut, whole.m_strOut);
+    EXPECT_EQ(WithoutThinkTimes(shards.m_strOut), WithoutThinkTimes(whole.m_strOut));
+    // Joined by concatenation, headers and all, they read the same.
+    folder.Write(QStringLiteral("joined.jsonl"), joined);
+    const CRun cat = RunMatch({"standings", "joined.jsonl"}, folder.Path(QString()));
+    EXPECT_EQ(WithoutThinkTimes(cat.m_strOut), WithoutThinkTimes(whole.m_strOut)) << cat.m_strErr;
+    // One shard alone lacks the others' games and says so.
+    const CRun one = RunMatch({"standings", "shard2.jsonl"}, folder.Path(QString()));
+    EXPECT_NE(one.m_strOut.find("Missing 36 of the match's 54 games; not among the records: shards 1/3, 3/3"),
+              std::string::npos)
+        << one.m_strOut;
 }
 
 // An engine that always ends at its first INFO is charged every game and started afresh each time; the
@@ -255,16 +350,28 @@ TEST(MatchRun, StandingsCountFaultsByKind) {
     EXPECT_NE(rows["a"].find("none"), std::string::npos) << rows["a"];
 }
 
+// A compiled program for another machine passes every look before the start, and the system refuses to
+// start it: the run stops with 3 and leaves no record.
 TEST(MatchRun, AnEngineThatCannotStartStopsTheRun) {
     CMatchFolder folder;
-    folder.Write(QStringLiteral("text"), "not a program\n");
-    QFile::setPermissions(folder.Path(QStringLiteral("text")),
+    QFile sample(QStringLiteral(SAMPLE_ENGINE_PATH));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray program = sample.readAll();
+    ASSERT_GT(program.size(), 20);
+    // The machine field of the program's header: x86-64 becomes AArch64, anything else x86-64.
+    const bool x86 = static_cast<unsigned char>(program[18]) == 0x3E && program[19] == 0;
+    program[18] = static_cast<char>(x86 ? 0xB7 : 0x3E);
+    program[19] = 0;
+    folder.Write(QStringLiteral("foreign"), program.toStdString());
+    QFile::setPermissions(folder.Path(QStringLiteral("foreign")),
                           QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const CRun run =
-        RunMatch(QStringList{"--seed", "1", "--quiet", "broken=text"} + SampleEngines({"a", "b"}),
+        RunMatch(QStringList{"--seed", "1", "--quiet", "broken=foreign"} + SampleEngines({"a", "b"}),
                  folder.Path(QString()));
     EXPECT_EQ(run.m_nExit, 3);
     EXPECT_NE(run.m_strErr.find("cannot start engine broken"), std::string::npos) << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find("is not a program this system can run"), std::string::npos) << run.m_strErr;
+    EXPECT_FALSE(QFile::exists(folder.Path(QStringLiteral("match.jsonl"))));
 }
 
 TEST(MatchRecord, StringsAreEscapedAndReadBack) {
@@ -281,6 +388,8 @@ TEST(MatchRecord, StringsAreEscapedAndReadBack) {
     record.m_aEngines[1] = "南家";
     record.m_aEngines[2] = "e";
     record.m_fault = {kPlayFault, 1, "南家", "Error 2", true, "PLAY B1\r\n\x01", {1}, 2};
+    record.m_aScores[0] = record.m_aScores[2] = 350;
+    record.m_aScores[1] = -700;
     const std::string line = FormatRecordLine(record);
     EXPECT_NE(line.find(R"("reply":"PLAY B1\u000d\u000a\u0001","cards":[1]})"), std::string::npos) << line;
     CGameRecord back;
@@ -290,6 +399,278 @@ TEST(MatchRecord, StringsAreEscapedAndReadBack) {
     record.m_fault.m_strReply = "PLAY B\xff\n";
     EXPECT_TRUE(ParseRecordLine(FormatRecordLine(record), back));
     EXPECT_EQ(back.m_fault.m_strReply, "PLAY B\xc3\xbf\n");
+}
+
+TEST(MatchRun, VersionAndHelp) {
+    CMatchFolder folder;
+    const CRun version = RunMatch({"--version"}, folder.Path(QString()));
+    EXPECT_EQ(version.m_nExit, 0);
+    EXPECT_EQ(version.m_strOut, std::string("karvelon-match ") + "1.0\n");
+    const CRun help = RunMatch({"-h"}, folder.Path(QString()));
+    EXPECT_EQ(help.m_nExit, 0);
+    EXPECT_NE(
+        help.m_strOut.find("Exit codes: 0 done, 2 bad options or files, 3 an engine that cannot be started, "
+                           "130 stopped"),
+        std::string::npos)
+        << help.m_strOut;
+}
+
+// An engine given as a command line: found on PATH, started in its folder with its arguments split as a
+// shell splits them and its environment; it notes what it got. Its standard error reaches neither the
+// terminal nor the record, and the record's header names it without the environment's values.
+TEST(MatchEngines, ACommandLineWithArgumentsFolderAndEnvironment) {
+    CMatchFolder folder;
+    const QString home = folder.Path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    folder.Write(QStringLiteral("b.script"), "note-start\non INFO stderr secret-stderr\\n\nbid 0\n");
+    const QString a = folder.ScriptedEngine(QStringLiteral("a"), "bid 0\n");
+    const QString c = folder.ScriptedEngine(QStringLiteral("c"), "bid 0\n");
+    const QString notes = folder.Path(QStringLiteral("b.notes"));
+    const QString script = folder.Path(QStringLiteral("b.script"));
+    const QString engineFolder = QFileInfo(QStringLiteral(SCRIPT_ENGINE_PATH)).absolutePath();
+    const QString engineName = QFileInfo(QStringLiteral(SCRIPT_ENGINE_PATH)).fileName();
+    const CRun run = RunMatch(QStringList{"--seed", "1", "--shard", "1/27", "--quiet", "a=" + a, "--engine",
+                                          "name=b", "cmd=" + engineName, R"(args=one 'two three' four\ five)",
+                                          "dir=home", "env=KARVELON_TEST_SCRIPT=" + script,
+                                          "env=KARVELON_TEST_NOTES=" + notes, "c=" + c},
+                              folder.Path(QString()), engineFolder);
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    EXPECT_EQ(folder.Read(QStringLiteral("b.notes")), "arg one\narg two three\narg four five\ncwd " +
+                                                          QDir(home).canonicalPath().toStdString() + "\n");
+    EXPECT_EQ(run.m_strErr.find("secret-stderr"), std::string::npos) << run.m_strErr;
+    const std::string record = folder.Read(QStringLiteral("match.jsonl"));
+    EXPECT_NE(record.find(R"({"name":"b","cmd":")" + engineName.toStdString() +
+                          R"(","args":["one","two three","four five"],"dir":"home",)"
+                          R"("env":["KARVELON_TEST_SCRIPT","KARVELON_TEST_NOTES"],"sha256":")"),
+              std::string::npos)
+        << record.substr(0, 1500);
+    EXPECT_EQ(record.find(notes.toStdString()), std::string::npos) << "an environment value is in the record";
+    EXPECT_EQ(record.find("secret-stderr"), std::string::npos);
+}
+
+// A helper that leaves its engine's session survives the engine, but not the run: the runner adopts it
+// when the engine ends and ends it. The engine ends at every deal, so every game leaves one.
+TEST(MatchEngines, NothingTheEnginesStartOutlivesTheRun) {
+    CMatchFolder folder;
+    const QString bad = folder.Launcher(
+        QStringLiteral("bad"),
+        "KARVELON_TEST_SCRIPT='" + folder.Path(QStringLiteral("bad.script")).toStdString() +
+            "' KARVELON_TEST_NOTES='" + folder.Path(QStringLiteral("bad.notes")).toStdString() +
+            "' exec '" SCRIPT_ENGINE_PATH "'\n");
+    folder.Write(QStringLiteral("bad.script"), "on INFO setsid-helper\non DEAL crash\n");
+    const CRun run = RunMatch(QStringList{"--seed", "1", "--quiet", "bad=" + bad} + SampleEngines({"a", "b"}),
+                              folder.Path(QString()));
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    std::istringstream notes(folder.Read(QStringLiteral("bad.notes")));
+    int helpers = 0;
+    for (std::string word, pid; notes >> word >> pid; ++helpers) {
+        ASSERT_EQ(word, "helper");
+        EXPECT_TRUE(ProcessEnded(std::stoi(pid))) << "helper " << pid << " outlived the run";
+        if (!ProcessEnded(std::stoi(pid)))
+            ::kill(std::stoi(pid), SIGKILL);
+    }
+    EXPECT_EQ(helpers, 27);
+}
+
+// Engines that ignore "Exit" and the end of their input end with a runner killed outright.
+TEST(MatchEngines, NoEngineOutlivesARunnerKilledOutright) {
+    CMatchFolder folder;
+    std::string bids;
+    for (int k = 0; k < 400; ++k)
+        bids += "bid 0\n";
+    folder.Write(QStringLiteral("stubborn.script"), "keep-running\n" + bids);
+    QStringList engines;
+    for (const char* name : {"a", "b", "c"})
+        engines << QStringLiteral("%1=%2").arg(
+            QLatin1String(name),
+            folder.Launcher(QLatin1String(name),
+                            "echo $$ >> '" + folder.Path(QStringLiteral("pids")).toStdString() +
+                                "'\nKARVELON_TEST_SCRIPT='" +
+                                folder.Path(QStringLiteral("stubborn.script")).toStdString() +
+                                "' exec '" SCRIPT_ENGINE_PATH "'\n"));
+    QProcess runner;
+    runner.setWorkingDirectory(folder.Path(QString()));
+    runner.start(QStringLiteral(MATCH_PATH), QStringList{"--seed", "1", "--sets", "40", "--quiet"} + engines);
+    ASSERT_TRUE(runner.waitForStarted());
+    while (runner.state() == QProcess::Running &&
+           Count(folder.Read(QStringLiteral("match.jsonl")), "\n") < 10)
+        QThread::msleep(5);
+    ASSERT_EQ(runner.state(), QProcess::Running) << "the run ended before it was killed";
+    ::kill(static_cast<pid_t>(runner.processId()), SIGKILL);
+    ASSERT_TRUE(runner.waitForFinished(60000));
+    std::istringstream pids(folder.Read(QStringLiteral("pids")));
+    int engineCount = 0;
+    for (int pid; pids >> pid; ++engineCount) {
+        // Only a deadline against an engine left running; nothing here is timed.
+        QElapsedTimer waited;
+        waited.start();
+        while (!ProcessEnded(pid) && waited.elapsed() < 10000)
+            QThread::msleep(10);
+        EXPECT_TRUE(ProcessEnded(pid)) << "engine " << pid << " outlived the runner";
+        if (!ProcessEnded(pid))
+            ::kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(engineCount, 3);
+}
+
+// An engine that never answers is withdrawn after two faults: its other games are charged to it unplayed
+// and the run ends at once, every game in the record and each summing to zero; the record is the same
+// with two tables.
+TEST(MatchPolicy, MaxFaultsWithdrawsASilentEngine) {
+    CMatchFolder folder;
+    const QString silent = folder.ScriptedEngine(QStringLiteral("silent"), "on KARVELONVER silent\n");
+    const QStringList args =
+        QStringList{"--seed",          "1",   "--quiet",      "--timeout", "0.2",
+                    "--start-timeout", "0.2", "--max-faults", "2",         "silent=" + silent} +
+        SampleEngines({"a", "b"});
+    const CRun one = RunMatch(args + QStringList{"--out", "one.jsonl"}, folder.Path(QString()));
+    const CRun two =
+        RunMatch(args + QStringList{"--out", "two.jsonl", "--concurrency", "2"}, folder.Path(QString()));
+    ASSERT_EQ(one.m_nExit, 0) << one.m_strErr;
+    ASSERT_EQ(two.m_nExit, 0) << two.m_strErr;
+    const std::string record = folder.Read(QStringLiteral("one.jsonl"));
+    CheckFaultyRecord(record, 27);
+    EXPECT_EQ(WithoutTimes(folder.Read(QStringLiteral("two.jsonl"))), WithoutTimes(record));
+    EXPECT_EQ(Count(record, R"("kind":"timeout")"), 2);
+    EXPECT_EQ(Count(record, R"("kind":"withdrawn","detail":"withdrawn after 2 faults")"), 25);
+    EXPECT_NE(one.m_strOut.find("timeout 2, withdrawn 25"), std::string::npos) << one.m_strOut;
+    EXPECT_NE(one.m_strErr.find("engine silent is withdrawn after 2 faults"), std::string::npos)
+        << one.m_strErr;
+    EXPECT_NE(
+        one.m_strErr.find("fault in game 0 (set 1, deal 1, seating 0): engine silent at West, timeout: no "
+                          "answer to KARVELONVER 1.0 within 0.2 s of its start"),
+        std::string::npos)
+        << one.m_strErr;
+}
+
+// An engine that cannot be started again after it ended is withdrawn from the games left, and the run
+// goes on: its program takes its own run permission away once started.
+TEST(MatchPolicy, AnEngineThatCannotBeStartedAgainIsWithdrawn) {
+    CMatchFolder folder;
+    folder.Write(QStringLiteral("once.script"), "on INFO crash\n");
+    const QString once =
+        folder.Launcher(QStringLiteral("once"), "chmod -x \"$0\"\nKARVELON_TEST_SCRIPT='" +
+                                                    folder.Path(QStringLiteral("once.script")).toStdString() +
+                                                    "' exec '" SCRIPT_ENGINE_PATH "'\n");
+    const CRun run =
+        RunMatch(QStringList{"--seed", "1", "--quiet", "once=" + once} + SampleEngines({"a", "b"}),
+                 folder.Path(QString()));
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    const std::string record = folder.Read(QStringLiteral("match.jsonl"));
+    CheckFaultyRecord(record, 27);
+    EXPECT_EQ(Count(record, R"("kind":"crash")"), 1);
+    EXPECT_EQ(Count(record,
+                    R"("kind":"withdrawn","detail":"withdrawn: it could not be started again: cannot )"
+                    R"(start engine once)"),
+              26);
+    EXPECT_NE(run.m_strErr.find("chmod +x"), std::string::npos) << run.m_strErr;
+}
+
+// The header names the match; a resume with other settings is refused, naming what differs.
+TEST(MatchRun, ResumeNamesWhatDiffers) {
+    CMatchFolder folder;
+    const QString b = folder.Launcher(QStringLiteral("b"), "exec '" SAMPLE_ENGINE_PATH "'\n");
+    const QStringList engines = SampleEngines({"a"}) + QStringList{"b=" + b} + SampleEngines({"c"});
+    const QStringList args = QStringList{"--quiet", "--shard", "1/9", "--out", "r.jsonl"} + engines;
+    ASSERT_EQ(RunMatch(QStringList{"--seed", "1"} + args, folder.Path(QString())).m_nExit, 0);
+    CMatchHeader header;
+    std::string why;
+    const std::string record = folder.Read(QStringLiteral("r.jsonl"));
+    ASSERT_TRUE(ParseHeaderLine(record.substr(0, record.find('\n') + 1), header, why)) << why;
+    EXPECT_EQ(header.m_nGames, 27);
+    EXPECT_EQ(header.m_nSeed, 1);
+    EXPECT_EQ(header.m_vEngines.size(), 3u);
+
+    const CRun seed = RunMatch(QStringList{"--seed", "2", "--resume"} + args, folder.Path(QString()));
+    EXPECT_EQ(seed.m_nExit, 2);
+    EXPECT_NE(seed.m_strErr.find("r.jsonl, line 1: the record is of another match: --seed was 1, now 2"),
+              std::string::npos)
+        << seed.m_strErr;
+    folder.Launcher(QStringLiteral("b"), "exec '" SAMPLE_ENGINE_PATH "' # a new version\n");
+    const CRun program =
+        RunMatch(QStringList{"--seed", "1", "--resume", "--timeout", "9"} + args, folder.Path(QString()));
+    EXPECT_EQ(program.m_nExit, 2);
+    EXPECT_NE(program.m_strErr.find("engine b's program has changed; --timeout was 15, now 9"),
+              std::string::npos)
+        << program.m_strErr;
+}
+
+// A record whose lines were edited or copied is refused by standings and by --resume, naming the file, the
+// line and why; records of two matches are joined only when asked.
+TEST(MatchRun, BentRecordsAndMixedMatchesAreRefused) {
+    CMatchFolder folder;
+    const QStringList engines = SampleEngines({"a", "b", "c"});
+    const QStringList args = QStringList{"--seed", "1", "--quiet", "--shard", "1/3"} + engines;
+    ASSERT_EQ(RunMatch(args + QStringList{"--out", "good.jsonl"}, folder.Path(QString())).m_nExit, 0);
+    ASSERT_EQ(
+        RunMatch(QStringList{"--seed", "2", "--quiet", "--shard", "1/3", "--out", "other.jsonl"} + engines,
+                 folder.Path(QString()))
+            .m_nExit,
+        0);
+    const std::string good = folder.Read(QStringLiteral("good.jsonl"));
+    std::vector<std::string> lines;
+    std::istringstream in(good);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line + "\n");
+    ASSERT_EQ(lines.size(), 10u);
+    auto joined = [](const std::vector<std::string>& parts) {
+        std::string text;
+        for (const std::string& part : parts)
+            text += part;
+        return text;
+    };
+
+    struct CBent {
+        const char* m_szName;
+        std::string m_strText;
+        std::string m_strSays;
+    };
+    // West's score raised by 50, East's lowered by as much: still zero in sum, but not what was played.
+    std::vector<std::string> scored = lines;
+    const std::size_t at = scored[3].find("\"scores\":[") + 10;
+    const std::size_t comma = scored[3].find(',', at);
+    const std::size_t east = scored[3].find(',', comma + 1) + 1;
+    const std::size_t end = scored[3].find(']', east);
+    const std::string eastScore = std::to_string(std::stoi(scored[3].substr(east, end - east)) - 50);
+    scored[3].replace(east, end - east, eastScore);
+    scored[3].replace(at, comma - at, std::to_string(std::stoi(scored[3].substr(at, comma - at)) + 50));
+    std::vector<std::string> twice = lines;
+    twice.insert(twice.begin() + 5, lines[2]);
+    for (const CBent& bent : {CBent{"EditedScore", joined(scored),
+                                    "bent.jsonl, line 4: not a game record: the "
+                                    "scores are not what the deal makes"},
+                              CBent{"CopiedLine", joined(twice), "bent.jsonl, line 6: game "}}) {
+        SCOPED_TRACE(bent.m_szName);
+        folder.Write(QStringLiteral("bent.jsonl"), bent.m_strText);
+        const CRun standings = RunMatch({"standings", "bent.jsonl"}, folder.Path(QString()));
+        EXPECT_EQ(standings.m_nExit, 2);
+        EXPECT_NE(standings.m_strErr.find(bent.m_strSays), std::string::npos) << standings.m_strErr;
+        const CRun resume =
+            RunMatch(args + QStringList{"--out", "bent.jsonl", "--resume"}, folder.Path(QString()));
+        EXPECT_EQ(resume.m_nExit, 2);
+        EXPECT_NE(resume.m_strErr.find(bent.m_strSays), std::string::npos) << resume.m_strErr;
+    }
+    EXPECT_NE(
+        RunMatch({"standings", "bent.jsonl"}, folder.Path(QString())).m_strErr.find("at bent.jsonl, line 3"),
+        std::string::npos);
+    // The same record twice is every game twice.
+    const CRun same = RunMatch({"standings", "good.jsonl", "good.jsonl"}, folder.Path(QString()));
+    EXPECT_EQ(same.m_nExit, 2);
+    EXPECT_NE(same.m_strErr.find("good.jsonl, line 2: game 0 is there already, at good.jsonl, line 2"),
+              std::string::npos)
+        << same.m_strErr;
+
+    const CRun mixed = RunMatch({"standings", "good.jsonl", "other.jsonl"}, folder.Path(QString()));
+    EXPECT_EQ(mixed.m_nExit, 2);
+    EXPECT_NE(
+        mixed.m_strErr.find("other.jsonl, line 1: a record of another match than the first (--seed was 1, "
+                            "now 2): give standings --mixed"),
+        std::string::npos)
+        << mixed.m_strErr;
+    const CRun allowed =
+        RunMatch({"standings", "--mixed", "good.jsonl", "other.jsonl"}, folder.Path(QString()));
+    EXPECT_EQ(allowed.m_nExit, 0) << allowed.m_strErr;
+    EXPECT_NE(allowed.m_strOut.find("Standings after 18 games"), std::string::npos) << allowed.m_strOut;
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST(MatchSoak, ThreeHundredGamesOfTheSampleEngine) {
     std::fclose(out);
 
     int games = 0;
-    for (const std::string& line : SortedLines(folder.Read(QStringLiteral("soak.jsonl")))) {
+    for (const std::string& line : SortedLines(GameLines(folder.Read(QStringLiteral("soak.jsonl"))))) {
         CGameRecord record;
         ASSERT_TRUE(ParseRecordLine(line, record));
         ++games;

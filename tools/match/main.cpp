@@ -1,5 +1,5 @@
 // karvelon-match: plays engines against each other without an operator and keeps a record of every game;
-// "karvelon-match standings RECORD..." prints the standings of records.
+// "karvelon-match standings [--mixed] RECORD..." prints the standings of records.
 #include "engine/enginepipe.h"
 #include "match/runner.h"
 
@@ -15,18 +15,17 @@ std::atomic<bool> g_bStop{false};
 
 extern "C" void OnStopSignal(int) { g_bStop = true; }
 
-int Standings(const QStringList& files) {
+int Standings(QStringList files) {
+    const bool mixed = files.removeAll(QStringLiteral("--mixed")) > 0;
     if (files.isEmpty()) {
         std::fprintf(stderr, "karvelon-match: standings needs at least one record\n%s", UsageText().c_str());
         return kExitBadUsage;
     }
     CStandings standings;
-    for (const QString& file : files) {
-        std::string error;
-        if (!ReadStandings(file, standings, error)) {
-            std::fprintf(stderr, "karvelon-match: %s\n", error.c_str());
-            return kExitBadUsage;
-        }
+    std::string error;
+    if (!ReadStandings(files, mixed, standings, error)) {
+        std::fprintf(stderr, "karvelon-match: %s\n", error.c_str());
+        return kExitBadUsage;
     }
     std::fputs(standings.Format().c_str(), stdout);
     return kExitDone;
@@ -42,13 +41,18 @@ int main(int argc, char** argv) {
 
     CRunOptions options;
     bool help = false;
+    bool version = false;
     std::string error;
-    if (!ParseRunOptions(args, options, help, error)) {
+    if (!ParseRunOptions(args, options, help, version, error)) {
         std::fprintf(stderr, "karvelon-match: %s\n%s", error.c_str(), UsageText().c_str());
         return kExitBadUsage;
     }
     if (help) {
         std::fputs(UsageText().c_str(), stdout);
+        return kExitDone;
+    }
+    if (version) {
+        std::printf("karvelon-match %s\n", RunnerVersion());
         return kExitDone;
     }
     std::vector<CDealSet> sets;
@@ -62,9 +66,13 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    // Whatever the engines start comes back here when they end, and is ended with them.
+    CChildProcess::AdoptOrphans();
     CMatchRunner runner(options, std::move(sets), &g_bStop);
     const int exitCode = runner.Run(stdout, stderr, options.m_bQuiet ? nullptr : stderr);
-    // Engines told "Exit" at the end get their time to save what they learned before this program ends.
+    // Engines told "Exit" at the end get their time to save what they learned before this program ends;
+    // then nothing they started is left.
     CEnginePipe::WaitForEnginesToEnd();
+    CChildProcess::EndAdopted();
     return exitCode;
 }

@@ -26,20 +26,6 @@ constexpr int kMaxTables = 256;
 
 std::mutex g_sayMutex;
 
-EngineStart StartResult(CChildProcess::StartResult result) {
-    switch (result) {
-    case CChildProcess::kStarted:
-        return kEngineStarted;
-    case CChildProcess::kNoProgram:
-        return kEngineNoProgram;
-    case CChildProcess::kNoPipes:
-        return kEngineNoPipes;
-    case CChildProcess::kNotStarted:
-        break;
-    }
-    return kEngineNotStarted;
-}
-
 std::string TableName(int table) { return "table " + std::to_string(table); }
 
 } // namespace
@@ -148,8 +134,10 @@ void CTableEngine::Carry(const CFrame& frame) {
         EndEngine();
         m_bInputBroken = false;
         m_cAsked = 0;
-        const EngineStart result =
-            StartResult(m_child.Start(m_settings.m_strProgram, m_settings.m_vArguments));
+        CChildCommand command;
+        command.m_strProgram = m_settings.m_strProgram;
+        command.m_vArgs = m_settings.m_vArguments;
+        const EngineStart result = EngineStartOf(m_child.Start(command));
         m_bHolds = result == kEngineStarted;
         QByteArray payload = frame.m_payload.left(4);
         payload.append(static_cast<char>(result));

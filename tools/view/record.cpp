@@ -1,5 +1,6 @@
 // Reading a match record file: each line one game, read with the record's one reader.
 #include "tools/view/record.h"
+#include "match/header.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -21,16 +22,6 @@ bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why) {
         return false;
     }
     return true;
-}
-
-bool IsHeaderLine(const QByteArray& line) {
-    // Only a line that names "match" near its start is worth parsing: game lines open with "game".
-    const QByteArray start = line.left(32);
-    if (!start.contains("\"match\""))
-        return false;
-    const QJsonDocument json = QJsonDocument::fromJson(line);
-    return json.isObject() && json.object().contains(QLatin1String("match")) &&
-           !json.object().contains(QLatin1String("game"));
 }
 
 int ReadMoreMatchText(CMatchRecord& record, const QByteArray& more) {
@@ -63,7 +54,8 @@ int ReadMoreMatchText(CMatchRecord& record, const QByteArray& more) {
         }
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.trimmed().isEmpty() || IsHeaderLine(line))
+        // The header says which match the games are of; the games are what is shown.
+        if (line.trimmed().isEmpty() || IsHeaderLine(line.toStdString()))
             continue;
         CGameRecord game;
         QString why;

@@ -1,0 +1,224 @@
+// Writing, reading and comparing the record's header.
+#include "match/header.h"
+#include "match/record.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kHeaderStart[] = "{\"match\":";
+const char* const kInfoOptions[CMatchHeader::kInfoValues] = {"--round", "--total-rounds", "--total-games",
+                                                             "--advance", "--top-score"};
+
+std::string Quoted(const std::string& text) { return "\"" + JsonEscape(text) + "\""; }
+
+std::string Strings(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        out += (i > 0 ? "," : "") + Quoted(texts[i]);
+    return out + "]";
+}
+
+bool ReadStrings(const QJsonValue& value, std::vector<std::string>& out) {
+    if (!value.isArray())
+        return false;
+    out.clear();
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString())
+            return false;
+        out.push_back(item.toString().toStdString());
+    }
+    return true;
+}
+
+bool ReadString(const QJsonObject& o, const char* key, std::string& out) {
+    const QJsonValue value = o.value(QLatin1String(key));
+    out = value.toString().toStdString();
+    return value.isString();
+}
+
+bool ReadNumber(const QJsonObject& o, const char* key, long long& out) {
+    const QJsonValue value = o.value(QLatin1String(key));
+    out = static_cast<long long>(value.toDouble());
+    return value.isDouble() && static_cast<double>(out) == value.toDouble();
+}
+
+bool ReadInt(const QJsonObject& o, const char* key, int& out) {
+    long long value = 0;
+    if (!ReadNumber(o, key, value) || value < -2147483648LL || value > 2147483647LL)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+std::string Seconds(int ms) {
+    if (ms <= 0)
+        return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& word : words)
+        out += (out.empty() ? "" : " ") + word;
+    return out.empty() ? "none" : out;
+}
+
+std::string DealsText(const CMatchHeader& h) {
+    if (h.m_strDeals == "seed")
+        return "--seed " + std::to_string(h.m_nSeed) + " --sets " + std::to_string(h.m_nSets);
+    return "--" + h.m_strDeals + " " + h.m_strDealFile;
+}
+
+} // namespace
+
+bool IsHeaderLine(const std::string& line) {
+    return line.compare(0, sizeof kHeaderStart - 1, kHeaderStart) == 0;
+}
+
+std::string FormatHeaderLine(const CMatchHeader& h) {
+    std::string out = std::string(kHeaderStart) + "{\"version\":" + Quoted(h.m_strVersion) +
+                      ",\"date\":" + Quoted(h.m_strDate) + ",\"arguments\":" + Strings(h.m_vArguments) +
+                      ",\"engines\":[";
+    for (std::size_t i = 0; i < h.m_vEngines.size(); ++i) {
+        const CHeaderEngine& e = h.m_vEngines[i];
+        out += (i > 0 ? "," : "") + std::string("{\"name\":") + Quoted(e.m_strName) +
+               ",\"cmd\":" + Quoted(e.m_strCmd) + ",\"args\":" + Strings(e.m_vArgs) +
+               ",\"dir\":" + Quoted(e.m_strDir) + ",\"env\":" + Strings(e.m_vEnv) +
+               ",\"sha256\":" + Quoted(e.m_strSha256) + "}";
+    }
+    out += "],\"deals\":{";
+    if (h.m_strDeals == "seed")
+        out += "\"seed\":" + std::to_string(h.m_nSeed) + ",\"sets\":" + std::to_string(h.m_nSets);
+    else
+        out += Quoted(h.m_strDeals == "keys" ? "keys" : "file") + ":" + Quoted(h.m_strDealFile) +
+               ",\"sha256\":" + Quoted(h.m_strDealSha256) +
+               (h.m_strDeals == "keys" ? std::string(",\"key\":") + (h.m_bKey ? "true" : "false") : "");
+    out += "},\"seatings\":" + Quoted(h.m_strSeatings) + ",\"timeout_ms\":" + std::to_string(h.m_nTimeoutMs) +
+           ",\"game_time_ms\":" + std::to_string(h.m_nGameTimeMs) +
+           ",\"start_timeout_ms\":" + std::to_string(h.m_nStartTimeoutMs) +
+           ",\"max_faults\":" + std::to_string(h.m_nMaxFaults) + ",\"info\":[";
+    for (int i = 0; i < CMatchHeader::kInfoValues; ++i)
+        out += (i > 0 ? "," : "") + std::to_string(h.m_aInfo[i]);
+    out += "],\"shard\":[" + std::to_string(h.m_nShard) + "," + std::to_string(h.m_nShards) +
+           "],\"games\":" + std::to_string(h.m_nGames) + "}}\n";
+    return out;
+}
+
+bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why) {
+    h = CMatchHeader{};
+    why = "not a whole match header";
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        !document.object().value(QLatin1String("match")).isObject())
+        return false;
+    const QJsonObject o = document.object().value(QLatin1String("match")).toObject();
+    if (!ReadString(o, "version", h.m_strVersion) || !ReadString(o, "date", h.m_strDate) ||
+        !ReadStrings(o.value(QLatin1String("arguments")), h.m_vArguments) ||
+        !o.value(QLatin1String("engines")).isArray() || !o.value(QLatin1String("deals")).isObject() ||
+        !ReadString(o, "seatings", h.m_strSeatings) || !ReadInt(o, "timeout_ms", h.m_nTimeoutMs) ||
+        !ReadInt(o, "game_time_ms", h.m_nGameTimeMs) ||
+        !ReadInt(o, "start_timeout_ms", h.m_nStartTimeoutMs) || !ReadInt(o, "max_faults", h.m_nMaxFaults) ||
+        !ReadNumber(o, "games", h.m_nGames))
+        return false;
+    for (const QJsonValue& value : o.value(QLatin1String("engines")).toArray()) {
+        const QJsonObject e = value.toObject();
+        CHeaderEngine& engine = h.m_vEngines.emplace_back();
+        if (!ReadString(e, "name", engine.m_strName) || !ReadString(e, "cmd", engine.m_strCmd) ||
+            !ReadStrings(e.value(QLatin1String("args")), engine.m_vArgs) ||
+            !ReadString(e, "dir", engine.m_strDir) ||
+            !ReadStrings(e.value(QLatin1String("env")), engine.m_vEnv) ||
+            !ReadString(e, "sha256", engine.m_strSha256))
+            return false;
+    }
+    const QJsonObject deals = o.value(QLatin1String("deals")).toObject();
+    if (deals.contains(QLatin1String("seed"))) {
+        h.m_strDeals = "seed";
+        if (!ReadNumber(deals, "seed", h.m_nSeed) || !ReadInt(deals, "sets", h.m_nSets))
+            return false;
+    } else {
+        h.m_strDeals = deals.contains(QLatin1String("keys")) ? "keys" : "deals";
+        if (!ReadString(deals, h.m_strDeals == "keys" ? "keys" : "file", h.m_strDealFile) ||
+            !ReadString(deals, "sha256", h.m_strDealSha256))
+            return false;
+        h.m_bKey = deals.value(QLatin1String("key")).toBool();
+    }
+    const QJsonArray info = o.value(QLatin1String("info")).toArray();
+    const QJsonArray shard = o.value(QLatin1String("shard")).toArray();
+    if (info.size() != CMatchHeader::kInfoValues || shard.size() != 2)
+        return false;
+    for (int i = 0; i < CMatchHeader::kInfoValues; ++i) {
+        if (!info[i].isDouble())
+            return false;
+        h.m_aInfo[i] = info[i].toInt();
+    }
+    h.m_nShard = shard[0].toInt();
+    h.m_nShards = shard[1].toInt();
+    if (h.m_nShards < 1 || h.m_nShard < 1 || h.m_nShard > h.m_nShards || h.m_nGames < 0)
+        return false;
+    why.clear();
+    return true;
+}
+
+std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatchHeader& now, bool withShard) {
+    std::vector<std::string> out;
+    auto differs = [&](const std::string& what, const std::string& before, const std::string& after) {
+        if (before != after)
+            out.push_back(what + " was " + before + ", now " + after);
+    };
+
+    std::vector<std::string> namesWas, namesNow;
+    for (const CHeaderEngine& e : was.m_vEngines)
+        namesWas.push_back(e.m_strName);
+    for (const CHeaderEngine& e : now.m_vEngines)
+        namesNow.push_back(e.m_strName);
+    if (namesWas != namesNow) {
+        out.push_back("the engines were " + Joined(namesWas) + ", now " + Joined(namesNow));
+    } else {
+        for (std::size_t i = 0; i < was.m_vEngines.size(); ++i) {
+            const CHeaderEngine& a = was.m_vEngines[i];
+            const CHeaderEngine& b = now.m_vEngines[i];
+            const std::string engine = "engine " + a.m_strName + "'s ";
+            differs(engine + "program", "\"" + a.m_strCmd + "\"", "\"" + b.m_strCmd + "\"");
+            if (a.m_strCmd == b.m_strCmd && a.m_strSha256 != b.m_strSha256)
+                out.push_back(engine + "program has changed");
+            if (a.m_vArgs != b.m_vArgs)
+                out.push_back(engine + "arguments were " + Strings(a.m_vArgs) + ", now " +
+                              Strings(b.m_vArgs));
+            differs(engine + "folder", "\"" + a.m_strDir + "\"", "\"" + b.m_strDir + "\"");
+            if (a.m_vEnv != b.m_vEnv)
+                out.push_back(engine + "environment was " + Joined(a.m_vEnv) + ", now " + Joined(b.m_vEnv));
+        }
+    }
+
+    if (was.m_strDeals != now.m_strDeals) {
+        out.push_back("the deals were " + DealsText(was) + ", now " + DealsText(now));
+    } else if (was.m_strDeals == "seed") {
+        differs("--seed", std::to_string(was.m_nSeed), std::to_string(now.m_nSeed));
+        differs("--sets", std::to_string(was.m_nSets), std::to_string(now.m_nSets));
+    } else {
+        differs("--" + was.m_strDeals, was.m_strDealFile, now.m_strDealFile);
+        if (was.m_strDealFile == now.m_strDealFile && was.m_strDealSha256 != now.m_strDealSha256)
+            out.push_back("the deal set " + was.m_strDealFile + " has changed");
+    }
+    differs("--seatings", was.m_strSeatings, now.m_strSeatings);
+    differs("--timeout", Seconds(was.m_nTimeoutMs), Seconds(now.m_nTimeoutMs));
+    differs("--game-time", Seconds(was.m_nGameTimeMs), Seconds(now.m_nGameTimeMs));
+    differs("--start-timeout", Seconds(was.m_nStartTimeoutMs), Seconds(now.m_nStartTimeoutMs));
+    differs("--max-faults", was.m_nMaxFaults > 0 ? std::to_string(was.m_nMaxFaults) : "none",
+            now.m_nMaxFaults > 0 ? std::to_string(now.m_nMaxFaults) : "none");
+    for (int i = 0; i < CMatchHeader::kInfoValues; ++i)
+        differs(kInfoOptions[i], std::to_string(was.m_aInfo[i]), std::to_string(now.m_aInfo[i]));
+    if (withShard)
+        differs("--shard", std::to_string(was.m_nShard) + "/" + std::to_string(was.m_nShards),
+                std::to_string(now.m_nShard) + "/" + std::to_string(now.m_nShards));
+    return out;
+}
