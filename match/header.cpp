@@ -79,8 +79,14 @@ std::string DealsText(const CMatchHeader& h) {
 
 } // namespace
 
+// Whatever its spacing: an object with "match" and no "game". Only a line that names "match" near its
+// start is worth parsing, since game lines open with "game".
 bool IsHeaderLine(const std::string& line) {
-    return line.compare(0, sizeof kHeaderStart - 1, kHeaderStart) == 0;
+    if (line.substr(0, 32).find("\"match\"") == std::string::npos)
+        return false;
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    return json.isObject() && json.object().contains(QLatin1String("match")) &&
+           !json.object().contains(QLatin1String("game"));
 }
 
 std::string FormatHeaderLine(const CMatchHeader& h) {

@@ -11,7 +11,8 @@ import karvelon
 def test_a_runner_record_replays_with_the_referees_scores(sample_record):
     games = karvelon.read_record(sample_record)
     assert len(games) == 27
-    assert [g.line for g in games] == list(range(1, 28))
+    # The runner's header is line 1.
+    assert [g.line for g in games] == list(range(2, 29))
     assert {g.engines for g in games} == {("a", "b", "c"), ("c", "a", "b"), ("b", "c", "a")}
     for game in games:
         assert game.fault is None
@@ -30,7 +31,8 @@ def test_a_runner_record_replays_with_the_referees_scores(sample_record):
 
 
 def test_the_match_header_and_empty_lines_are_skipped(sample_record, tmp_path):
-    lines = sample_record.read_bytes().splitlines(keepends=True)
+    lines = [line for line in sample_record.read_bytes().splitlines(keepends=True)
+             if not line.startswith(b'{"match"')]
     header = json.dumps({"match": {"engines": ["a", "b", "c"], "seed": 11}}).encode() + b"\n"
     path = tmp_path / "with-header.jsonl"
     path.write_bytes(header + b"".join(lines[:5]) + b"\n" + header + b"".join(lines[5:]))
@@ -42,16 +44,17 @@ def test_the_match_header_and_empty_lines_are_skipped(sample_record, tmp_path):
 @pytest.mark.parametrize("bad, reason", [
     (lambda game: {**game, "scores": [game["scores"][0] + 100, game["scores"][1] - 100, game["scores"][2]]},
      "scores"),
-    (lambda game: {**game, "plays": game["plays"][:-1]}, "before its end"),
+    (lambda game: {**game, "plays": game["plays"][:-1], "play_ms": game["play_ms"][:-1]}, "before its end"),
     (lambda game: {**game, "deal": 10}, "out of range"),
     (lambda game: {"matchplay": 1}, "not a game"),
 ])
 def test_a_line_that_is_no_game_is_refused_with_its_line_and_reason(sample_record, tmp_path, bad, reason):
     lines = sample_record.read_text().splitlines(keepends=True)
-    lines[3] = json.dumps(bad(json.loads(lines[3]))) + "\n"
+    # Line 1 is the runner's header; line 5 is the fourth game.
+    lines[4] = json.dumps(bad(json.loads(lines[4]))) + "\n"
     path = tmp_path / "bad.jsonl"
     path.write_text("".join(lines))
-    with pytest.raises(karvelon.RecordError, match=f"line 4: .*{reason}") as raised:
+    with pytest.raises(karvelon.RecordError, match=f"line 5: .*{reason}") as raised:
         karvelon.read_record(path)
     assert len(raised.value.games) == 3
     assert len(karvelon.read_record(path, strict=False)) == 3
@@ -61,7 +64,7 @@ def test_a_cut_off_last_line_ends_a_lenient_read(sample_record, tmp_path):
     text = sample_record.read_text()
     path = tmp_path / "cut.jsonl"
     path.write_text(text[:-40])
-    with pytest.raises(karvelon.RecordError, match="line 27"):
+    with pytest.raises(karvelon.RecordError, match="line 28"):
         karvelon.read_record(path)
     assert len(karvelon.read_record(path, strict=False)) == 26
 

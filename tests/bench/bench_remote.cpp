@@ -26,6 +26,13 @@
 
 namespace {
 
+// A program started as it is, with no arguments.
+inline CChildCommand ChildCommandOf(const QString& path) {
+    CChildCommand command;
+    command.m_strProgram = path.toStdString();
+    return command;
+}
+
 constexpr int kRounds = 3;
 constexpr int kExchanges = 3000;
 constexpr int kEvents = 2000;
@@ -177,7 +184,7 @@ int main(int argc, char** argv) {
         setup.m_nDeal = 4;
         setup.m_pDeal = deals[3];
         for (int s = 0; s < kSeats; ++s)
-            setup.m_aSeats[s] = CSeatEngine{s, kNames[s], sample};
+            setup.m_aSeats[s] = CSeatEngine{s, kNames[s], ChildCommandOf(sample)};
         CGameRecord record;
         if (match.PlayGame(setup, record) != kGamePlayed || record.HasFault()) {
             std::fprintf(stderr, "bench_remote: the sample engines' game was not played\n");

@@ -17,6 +17,13 @@
 
 namespace {
 
+// A program started as it is, with no arguments.
+inline CChildCommand ChildCommandOf(const QString& path) {
+    CChildCommand command;
+    command.m_strProgram = path.toStdString();
+    return command;
+}
+
 const QString kSample = QStringLiteral(SAMPLE_ENGINE_PATH);
 
 std::string ReadAll(const QString& path) {
@@ -61,7 +68,7 @@ TEST_P(RemoteGame, EveryLineAndAnswerAsWithALocalEngine) {
         setup.m_nDeal = 4;
         setup.m_pDeal = deals[3];
         for (int s = 0; s < kSeats; ++s)
-            setup.m_aSeats[s] = CSeatEngine{s, kNames[s], kSample};
+            setup.m_aSeats[s] = CSeatEngine{s, kNames[s], ChildCommandOf(kSample)};
         CGameRecord record;
         ASSERT_EQ(table.PlayGame(setup, record), kGamePlayed);
         ASSERT_FALSE(record.HasFault()) << record.m_fault.m_strDetail;

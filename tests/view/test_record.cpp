@@ -3,6 +3,7 @@
 #include "deals/dealset.h"
 #include "recordgames.h"
 #include "tools/view/gamesteps.h"
+#include "match/header.h"
 #include "tools/view/record.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,7 @@ TEST(Record, SkipsTheHeaderOfARun) {
     EXPECT_TRUE(IsHeaderLine(R"({ "match" : {} })"));
     EXPECT_FALSE(IsHeaderLine(R"({"match": {)"));
     EXPECT_FALSE(IsHeaderLine(R"({"game": 1, "match": {}})"));
-    EXPECT_FALSE(IsHeaderLine(QByteArray::fromStdString(game)));
+    EXPECT_FALSE(IsHeaderLine(game));
 }
 
 // A record read on as a running match writes it: a line still being written is left for the next read

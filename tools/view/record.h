@@ -36,8 +36,6 @@ struct CMatchRecord {
 // Reads one line of a record (without its line end) into `game`; false with the reason when it is not a
 // game of a match record, or its game does not replay under the rules as written.
 bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why);
-// The header a runner may write as a record's first line, {"match": {...}}: no game, so readers skip it.
-bool IsHeaderLine(const QByteArray& line);
 
 // Reads a whole record from its text, as far as it is whole.
 CMatchRecord ReadMatchText(const QByteArray& text);
