@@ -28,12 +28,12 @@ struct CTablePicture;
 
 // Control ids of the main window; a seat's controls follow from the first id of their kind.
 enum ControlId : int {
-    IDC_BID_FIRST = 1010,    // 1010 + 4 * seat + bid
-    IDC_PLAY_FIRST = 1022,   // "出牌", 1022 + seat
-    IDC_PASS_FIRST = 1025,   // "PASS", 1025 + seat
-    IDC_LOG = 1030,          // the log list
-    IDC_AIPASS_FIRST = 1034, // "AI PASS" label, 1034 + seat
-    IDC_COUNTDOWN = 1041,    // the countdown while the engine is asked
+    IDC_BID_FIRST = 1010,        // 1010 + 4 * seat + bid
+    IDC_PLAY_FIRST = 1022,       // "出牌", 1022 + seat
+    IDC_PASS_FIRST = 1025,       // "PASS", 1025 + seat
+    IDC_LOG = 1030,              // the log list
+    IDC_AIPASS_FIRST = 1034,     // "AI PASS" label, 1034 + seat
+    IDC_COUNTDOWN = 1041,        // the countdown while the engine is asked
     IDC_REMOTEPASS_FIRST = 1050, // "PASS" label of a remote seat, 1050 + seat, where its "AI PASS" would be
 };
 

@@ -79,7 +79,9 @@ void CKarvelonDlg::GiveUpEngine() {
 }
 
 // A new setup drops the running match with its engine and its deal; the operator confirms that first.
-bool CKarvelonDlg::ConfirmDropMatch() { return m_pEngine == nullptr || AskQuestion(kTextAskDropMatch) == IDOK; }
+bool CKarvelonDlg::ConfirmDropMatch() {
+    return m_pEngine == nullptr || AskQuestion(kTextAskDropMatch) == IDOK;
+}
 
 void CKarvelonDlg::OnTrainingMode() {
     if (!ConfirmDropMatch())

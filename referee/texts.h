@@ -10,8 +10,7 @@ inline constexpr char kTextPassError[] = "Pass Error";
 inline constexpr char kTextBadEngineLead[] = "Error -1,牌型错误";
 inline constexpr char kTextMatchOver[] = "游戏已经结束了";
 inline constexpr char kTextDealScore[] = "局数：%d \nSCORE： %d";
-// The pass labels: the engine's, and a remote seat's.
-inline constexpr char kTextEnginePass[] = "AI PASS";
+// The pass label of a remote seat, beside the engine's "AI PASS".
 inline constexpr char kTextRemotePass[] = "PASS";
 
 // Questions with 确定 and 取消, asked before a step that an operator's slip would make costly. A remote

@@ -203,7 +203,9 @@ void CPathDlg::OnOpen() {
     m_editEnginePath->setText(ChooseFile(path.isEmpty() ? QString() : QFileInfo(path).absolutePath()));
 }
 
-QString CPathDlg::ChooseFile(const QString& folder) { return QFileDialog::getOpenFileName(this, QString(), folder); }
+QString CPathDlg::ChooseFile(const QString& folder) {
+    return QFileDialog::getOpenFileName(this, QString(), folder);
+}
 
 void CPathDlg::ShowMessage(const QString& text) { ShowMessageBox(this, text); }
 

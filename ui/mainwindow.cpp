@@ -38,8 +38,8 @@ const ControlTemplate kControls[] = {
     {1022, kButton, "出牌", 134, 145, 57, 20},  {1023, kButton, "出牌", 272, 289, 58, 22},
     {1024, kButton, "出牌", 483, 146, 56, 20},  {1025, kButton, "PASS", 133, 170, 58, 20},
     {1026, kButton, "PASS", 337, 289, 59, 21},  {1027, kButton, "PASS", 483, 170, 56, 20},
-    {1034, kLabel, kTextEnginePass, 84, 20, 98, 93},  {1035, kLabel, kTextEnginePass, 271, 329, 126, 70},
-    {1036, kLabel, kTextEnginePass, 492, 19, 92, 99}, {1041, kCountdown, "15", 307, 29, 48, 21},
+    {1034, kLabel, "AI PASS", 84, 20, 98, 93},  {1035, kLabel, "AI PASS", 271, 329, 126, 70},
+    {1036, kLabel, "AI PASS", 492, 19, 92, 99}, {1041, kCountdown, "15", 307, 29, 48, 21},
     {1030, kList, "", 227, 72, 215, 104},
 };
 

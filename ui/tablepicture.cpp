@@ -29,7 +29,8 @@ constexpr int kTagHeight = 18;
 constexpr int kNamePixels = 18;
 constexpr int kNotePixels = 12;
 
-void PaintPlate(QPainter& painter, const CSeatPlate& plate, const QRect& area, bool fromRight, const QFont& font) {
+void PaintPlate(QPainter& painter, const CSeatPlate& plate, const QRect& area, bool fromRight,
+                const QFont& font) {
     if (plate.strName.isEmpty())
         return;
     QFont nameFont = font;
@@ -46,7 +47,8 @@ void PaintPlate(QPainter& painter, const CSeatPlate& plate, const QRect& area, b
     const int nameLineWidth = nameWidth + (tagWidth > 0 ? kTagGap + tagWidth : 0);
     const int noteWidth = plate.strNote.isEmpty() ? 0 : noteMetrics.horizontalAdvance(plate.strNote);
     QRect box = area;
-    box.setWidth(std::clamp(std::max(nameLineWidth, noteWidth) + 2 * kPlatePadding, kPlateMinWidth, area.width()));
+    box.setWidth(
+        std::clamp(std::max(nameLineWidth, noteWidth) + 2 * kPlatePadding, kPlateMinWidth, area.width()));
     if (plate.strNote.isEmpty())
         box.setHeight(nameMetrics.height() + 4);
     if (fromRight)
@@ -64,8 +66,8 @@ void PaintPlate(QPainter& painter, const CSeatPlate& plate, const QRect& area, b
     painter.setPen(ink);
     painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, plate.strName);
     if (tagWidth > 0) {
-        const QRect tag(nameLine.left() + nameWidth + kTagGap, nameLine.center().y() - kTagHeight / 2, tagWidth,
-                        kTagHeight);
+        const QRect tag(nameLine.left() + nameWidth + kTagGap, nameLine.center().y() - kTagHeight / 2,
+                        tagWidth, kTagHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(kTag);
         painter.drawRoundedRect(tag, 4, 4);
@@ -74,7 +76,8 @@ void PaintPlate(QPainter& painter, const CSeatPlate& plate, const QRect& area, b
         painter.drawText(tag, Qt::AlignCenter, plate.strTag);
     }
     if (noteWidth > 0) {
-        const QRect noteLine(inside.left(), nameLine.bottom() + 1, inside.width(), inside.bottom() - nameLine.bottom());
+        const QRect noteLine(inside.left(), nameLine.bottom() + 1, inside.width(),
+                             inside.bottom() - nameLine.bottom());
         painter.setFont(noteFont);
         painter.setPen(ink);
         painter.drawText(noteLine, Qt::AlignLeft | Qt::AlignVCenter,

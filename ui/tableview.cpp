@@ -43,8 +43,10 @@ QRect CTableView::ToArea(const QRect& place) const {
 // The table is as large as the area allows in its own proportions, in the middle of the area.
 void CTableView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_dScale = std::max(1.0, std::min(static_cast<double>(width()) / kWidth, static_cast<double>(height()) / kHeight));
-    m_ptOrigin = QPoint((width() - qRound(kWidth * m_dScale)) / 2, (height() - qRound(kHeight * m_dScale)) / 2);
+    m_dScale = std::max(
+        1.0, std::min(static_cast<double>(width()) / kWidth, static_cast<double>(height()) / kHeight));
+    m_ptOrigin =
+        QPoint((width() - qRound(kWidth * m_dScale)) / 2, (height() - qRound(kHeight * m_dScale)) / 2);
     PlaceAll();
 }
 

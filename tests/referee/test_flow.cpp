@@ -362,7 +362,8 @@ TEST_P(RemotePicks, AskedOnlyWhenTheRulesRefuseThem) {
     if (p.code == 0)
         EXPECT_TRUE(dlg.questions.isEmpty());
     else
-        EXPECT_EQ(dlg.questions, Texts({"这手牌不合规则（Error " + std::to_string(p.code) + "）。仍然出牌？"}));
+        EXPECT_EQ(dlg.questions,
+                  Texts({"这手牌不合规则（Error " + std::to_string(p.code) + "）。仍然出牌？"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -372,20 +373,48 @@ INSTANTIATE_TEST_SUITE_P(
         Pick{"FreeLead", "play -1\n", {{0, 3}}, nullptr, 0, {4, 5, 6}, 0},
         Pick{"FreeLeadOfNoHandType", "play -1\n", {{0, 3}}, nullptr, 0, {0, 4}, 1},
         // West leads a 3, the engine and East pass: West leads freely again.
-        Pick{"FreeAfterTwoPasses", "play -1\nplay -1\n", {{0, 3}}, [](Match& m) { m.Play(0, {0}); m.Pass(2); }, 0,
-             {4, 5}, 0},
-        Pick{"OtherTypeThanARemotePlay", "play -1\n", {{0, 3}}, [](Match& m) { m.Play(0, {0}); }, 2, {34, 35},
+        Pick{"FreeAfterTwoPasses",
+             "play -1\nplay -1\n",
+             {{0, 3}},
+             [](Match& m) {
+                 m.Play(0, {0});
+                 m.Pass(2);
+             },
+             0,
+             {4, 5},
+             0},
+        Pick{"OtherTypeThanARemotePlay",
+             "play -1\n",
+             {{0, 3}},
+             [](Match& m) { m.Play(0, {0}); },
+             2,
+             {34, 35},
              3},
         // The engine declares and leads a 7 (code 17).
         Pick{"BeatsTheEngineLead", "bid 2\nplay 17\n", {{0, 0}, {2, 0}}, nullptr, 2, {34}, 0},
         Pick{"OtherTypeThanTheEngineLead", "bid 2\nplay 17\n", {{0, 0}, {2, 0}}, nullptr, 2, {34, 35}, 3},
-        Pick{"BelowTheEngineLeadAfterAPass", "bid 2\nplay 17\nplay -1\n", {{0, 0}, {2, 0}},
-             [](Match& m) { m.Pass(2); }, 0, {0}, 5},
+        Pick{"BelowTheEngineLeadAfterAPass",
+             "bid 2\nplay 17\nplay -1\n",
+             {{0, 0}, {2, 0}},
+             [](Match& m) { m.Pass(2); },
+             0,
+             {0},
+             5},
         // East beats the lead, the engine passes: West has East's queen to beat.
-        Pick{"BelowAPlayAfterTheLead", "bid 2\nplay 17\nplay -1\n", {{0, 0}, {2, 0}},
-             [](Match& m) { m.Play(2, {36}); }, 0, {16}, 5},
-        Pick{"BombOverAPlay", "bid 2\nplay 17\nplay -1\n", {{0, 0}, {2, 0}},
-             [](Match& m) { m.Play(2, {36}); }, 0, {0, 1, 2, 3}, 0}),
+        Pick{"BelowAPlayAfterTheLead",
+             "bid 2\nplay 17\nplay -1\n",
+             {{0, 0}, {2, 0}},
+             [](Match& m) { m.Play(2, {36}); },
+             0,
+             {16},
+             5},
+        Pick{"BombOverAPlay",
+             "bid 2\nplay 17\nplay -1\n",
+             {{0, 0}, {2, 0}},
+             [](Match& m) { m.Play(2, {36}); },
+             0,
+             {0, 1, 2, 3},
+             0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 取消 keeps everything as it was, the picks included, so the operator can mend them; 确定 relays the

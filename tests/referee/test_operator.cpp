@@ -276,7 +276,7 @@ TEST_F(Match, AcknowledgementWaitShowsTheCountdown) {
     EXPECT_TRUE(dlg.Control(IDC_COUNTDOWN)->isHidden());
 }
 
-// ---- Reads and counters// ---- Reads and counters ----------------------------------------------------------------------------------
+// ---- Reads and counters ----------------------------------------------------------------------------------
 
 // Each read takes at most its own number of bytes: 20 for an acknowledgement, 10 for a bid, 128 for a
 // play; the rest waits for the next read. The engine plays South: West bids 1, the engine 2, East 0, and

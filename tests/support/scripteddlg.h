@@ -46,7 +46,7 @@ public:
     std::uint32_t seed = 1;  // the clock that seeds the deal generator
 
     std::function<void(const QString&)> onMessage; // looks at the state while a message is shown
-    QStringList questions;  // every question asked, in order
+    QStringList questions;                         // every question asked, in order
     std::deque<int> answers; // answers to the questions; none left: 确定, which does what asking did not
     std::vector<std::string> countdowns; // the countdown label's text at each repaint during a wait, shown
 

@@ -322,7 +322,7 @@ TEST(Clicks, EveryPixelOfAHandPicksTheCardShownThere) {
     EXPECT_EQ(wrong, 0);
 }
 
-// The composed table against the card faces// The composed table against the card faces: the last card of a fanned hand whole, a covered card by its
+// The composed table against the card faces: the last card of a fanned hand whole, a covered card by its
 // visible strip, the picked offsets, the leftover cards in the play phase.
 class Table : public Match {
 public:
@@ -425,9 +425,9 @@ TEST_F(Table, SeatPlatesSayWhoIsWho) {
         std::vector<std::string> shown;
         const CTablePicture picture = dlg.TablePicture();
         for (const CSeatPlate& plate : picture.aPlates)
-            shown.push_back((plate.strName + "|" + plate.strTag + "|" + plate.strNote + "|" +
-                             (plate.bLit ? "lit" : ""))
-                                .toStdString());
+            shown.push_back(
+                (plate.strName + "|" + plate.strTag + "|" + plate.strNote + "|" + (plate.bLit ? "lit" : ""))
+                    .toStdString());
         return shown;
     };
     const std::string south = "南||" + engineNote.toStdString() + "|";
@@ -435,7 +435,8 @@ TEST_F(Table, SeatPlatesSayWhoIsWho) {
     Bid(0, 0); // the engine bids 2, East is to bid
     EXPECT_EQ(plates(), (std::vector<std::string>{"西|||", south, "东|||lit"}));
     Bid(2, 0); // South declares and leads; East is to play
-    EXPECT_EQ(plates(), (std::vector<std::string>{"西|||", "南|地主|" + engineNote.toStdString() + "|", "东|||lit"}));
+    EXPECT_EQ(plates(),
+              (std::vector<std::string>{"西|||", "南|地主|" + engineNote.toStdString() + "|", "东|||lit"}));
 
     // As drawn: the lit plate in its colour, the tag in red, the engine's name on its plate only.
     const QImage& table = dlg.m_imgTable;
@@ -452,7 +453,8 @@ TEST_F(Table, SeatPlatesSayWhoIsWho) {
         EXPECT_EQ(table.copy(SeatPlateRect(seat)) == noNames.copy(SeatPlateRect(seat)), seat != 1) << seat;
     // The names differ, and every plate stands out from the cloth.
     const QImage background = faces.Background().convertToFormat(table.format());
-    EXPECT_NE(noNames.copy(SeatPlateRect(0)).copy(0, 0, 40, 30), noNames.copy(SeatPlateRect(1)).copy(0, 0, 40, 30));
+    EXPECT_NE(noNames.copy(SeatPlateRect(0)).copy(0, 0, 40, 30),
+              noNames.copy(SeatPlateRect(1)).copy(0, 0, 40, 30));
     for (int seat = 0; seat < kSeats; ++seat)
         EXPECT_NE(table.copy(SeatPlateRect(seat)), background.copy(SeatPlateRect(seat))) << seat;
 
@@ -461,13 +463,15 @@ TEST_F(Table, SeatPlatesSayWhoIsWho) {
         const QRect plate = SeatPlateRect(seat);
         for (int s = 0; s < kSeats; ++s)
             for (int i = 0; i < kMaxCards; ++i)
-                for (CCardPlace at : {HandCardPlace(s, i, false), HandCardPlace(s, i, true), PlayCardPlace(s, i)})
+                for (CCardPlace at :
+                     {HandCardPlace(s, i, false), HandCardPlace(s, i, true), PlayCardPlace(s, i)})
                     EXPECT_FALSE(plate.intersects(QRect(at.x, at.y, CCardFaces::kWidth, CCardFaces::kHeight)))
                         << seat << " " << s << " " << i;
         EXPECT_FALSE(plate.intersects(QRect(396, 5, 215, 96))) << seat;
         EXPECT_FALSE(plate.intersects(QRect(400, 280, 240, 140))) << seat;
         for (QWidget* control : dlg.m_pTable->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            EXPECT_FALSE(plate.intersects(control->geometry())) << seat << " " << control->objectName().toStdString();
+            EXPECT_FALSE(plate.intersects(control->geometry()))
+                << seat << " " << control->objectName().toStdString();
     }
 
     // After the match no seat is to act and no engine sits at the table.
@@ -535,7 +539,8 @@ TEST_F(Table, GrownWindowScalesTheTable) {
             return c.origin + QPoint(qRound(x * c.scale), qRound(y * c.scale));
         };
         const auto at = [&](int x, int y) {
-            return c.origin + QPoint(static_cast<int>((x + 0.5) * c.scale), static_cast<int>((y + 0.5) * c.scale));
+            return c.origin +
+                   QPoint(static_cast<int>((x + 0.5) * c.scale), static_cast<int>((y + 0.5) * c.scale));
         };
         // South's 出牌 and the log list where the table puts them, the pass labels' letters grown too.
         EXPECT_EQ(dlg.Control(1023)->geometry().topLeft(), corner(408, 434));
@@ -549,7 +554,8 @@ TEST_F(Table, GrownWindowScalesTheTable) {
         // West's last card picked and put back at its scaled place; beyond its edge nothing.
         QTest::mouseClick(dlg.m_pTable, Qt::LeftButton, {}, at(60, 32 * 16 + 90));
         EXPECT_EQ(dlg.m_aPicked[0][16], 1);
-        QTest::mouseClick(dlg.m_pTable, Qt::RightButton, {}, at(79, 32 * 16 + 90)); // it lies 10 pixels further
+        QTest::mouseClick(dlg.m_pTable, Qt::RightButton, {},
+                          at(79, 32 * 16 + 90)); // it lies 10 pixels further
         EXPECT_EQ(dlg.m_aPicked[0][16], 0);
         QTest::mouseClick(dlg.m_pTable, Qt::LeftButton, {}, at(71, 32 * 16 + 90));
         EXPECT_EQ(dlg.m_aPicked[0][16], 0);
@@ -560,7 +566,7 @@ TEST_F(Table, GrownWindowScalesTheTable) {
     EXPECT_EQ(dlg.Control(1023)->geometry(), QRect(408, 434, 87, 33));
 }
 
-// The log list follows the conversation to its newest line// The log list follows the conversation to its newest line, selected and in view, however long the match
+// The log list follows the conversation to its newest line, selected and in view, however long the match
 // runs: here several thousand lines of passes around the table.
 TEST_F(Match, LogListFollowsALongMatch) {
     constexpr int kRounds = 700;
