@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -334,6 +336,40 @@ TEST(KeyDialog, HidesWhatIsTyped) {
     EXPECT_EQ(dlg.m_editKey->displayText().indexOf("32010"), -1);
     dlg.OnConfirm();
     EXPECT_EQ(dlg.m_nKey, 32010);
+}
+
+// The question box: 确定 answers yes; Enter and Esc, as a slip of the hand, answer 取消.
+TEST(QuestionBox, OnlyConfirmSaysYes) {
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+        bool yes;
+    };
+    auto press = [](const char* text) {
+        return [text](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QString::fromUtf8(text))
+                    button->click();
+        };
+    };
+    const Case cases[] = {
+        {"Confirm", press("确定"), true},
+        {"Cancel", press("取消"), false},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            c.answer(box);
+        });
+        EXPECT_EQ(ShowQuestionBox(nullptr, QString::fromUtf8("放弃正在进行的比赛？")), c.yes);
+        EXPECT_EQ(shown, QString::fromUtf8("放弃正在进行的比赛？"));
+    }
 }
 
 TEST(TipDialog, ConfirmCancelAndEscape) {
