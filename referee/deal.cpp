@@ -25,6 +25,9 @@ void CKarvelonDlg::StartDeal() {
     m_nEngineError = 0;
     m_bOpeningDone = 0;
     ClearPicks();
+    // A remote seat's pass belongs to its deal; the engine's stands until a remote seat acts.
+    for (int s = 0; s < kSeats; ++s)
+        ShowControl(IDC_REMOTEPASS_FIRST + s, false);
     if (m_pEngine == nullptr)
         return;
 
@@ -58,9 +61,9 @@ void CKarvelonDlg::StartDeal() {
     // The deal gave the first bid to its first bidder.
     m_nBidder = m_nTurn;
     m_bDealRunning = 1;
+    // Drawn again with the bidder marked, the bidder's buttons on show.
     if (m_nBidder != m_nEngineSeat) {
-        UpdateButtons();
-        InvalidateTable();
+        DrawTable();
         return;
     }
     EngineBidTurnAtDealStart();
@@ -111,8 +114,7 @@ void CKarvelonDlg::EndMatch() {
     EndDeal();
     m_bPlayPhase = 0;
     ClearPicks();
-    for (int s = 0; s < kSeats; ++s)
-        ShowControl(IDC_AIPASS_FIRST + s, false);
+    HidePassMarks();
     ReleaseEngine();
     DrawTable();
 }

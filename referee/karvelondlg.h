@@ -15,6 +15,7 @@
 #include "rules/deal.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -23,15 +24,17 @@
 #include <memory>
 
 class CLogList;
+struct CTablePicture;
 
 // Control ids of the main window; a seat's controls follow from the first id of their kind.
 enum ControlId : int {
-    IDC_BID_FIRST = 1010,    // 1010 + 4 * seat + bid
-    IDC_PLAY_FIRST = 1022,   // "出牌", 1022 + seat
-    IDC_PASS_FIRST = 1025,   // "PASS", 1025 + seat
-    IDC_LOG = 1030,          // the log list
-    IDC_AIPASS_FIRST = 1034, // "AI PASS" label, 1034 + seat
-    IDC_COUNTDOWN = 1041,    // the countdown while the engine is asked
+    IDC_BID_FIRST = 1010,        // 1010 + 4 * seat + bid
+    IDC_PLAY_FIRST = 1022,       // "出牌", 1022 + seat
+    IDC_PASS_FIRST = 1025,       // "PASS", 1025 + seat
+    IDC_LOG = 1030,              // the log list
+    IDC_AIPASS_FIRST = 1034,     // "AI PASS" label, 1034 + seat
+    IDC_COUNTDOWN = 1041,        // the countdown while the engine is asked
+    IDC_REMOTEPASS_FIRST = 1050, // "PASS" label of a remote seat, 1050 + seat, where its "AI PASS" would be
 };
 
 // The seven values of the options dialog, with its defaults; an empty engine path means the dialog was
@@ -101,10 +104,14 @@ public:
     int m_bFirstDealPending = 1; // 1 until the first deal of this run is dealt: its INFO reports round 1
     int m_bDealRunning = 0;  // 1 from the dealing of a deal until it is over: only then do seat controls act
     QString m_strEnginePath; // the running engine's program, offered again when it is given up
+    int m_bAwaitingAck = 0;  // 1 while an acknowledgement is awaited; m_ackWait times it
+    QElapsedTimer m_ackWait;
 
     // ---- Seams: everything that would stop a test goes through these -----------------------------
     // A modal message with one OK button; `text` is one of the console's fixed UTF-8 texts.
     void ShowMessage(const char* text) override;
+    // A modal question with 确定 and 取消: IDOK for 确定, IDCANCEL for 取消 or closing it.
+    virtual int AskQuestion(const char* text);
     // The options dialog, opened with `initial`; its values as the operator left them.
     virtual CMatchOptions RunOptionsDialog(const CMatchOptions& initial);
     // The timeout prompt: IDOK for 确定, IDCANCEL for 取消 or closing it.
@@ -130,8 +137,10 @@ public:
     void FormatLeftoverLine(int seat, const int* cards);
     void FormatBidLine(int seat, int bid);
     static void FormatPassLine(int seat, char* line);
-    // An informational line: sent, then its acknowledgement read.
+    // An informational line: sent, then its acknowledgement read, with the countdown while it takes time.
     void TellEngine(const char* line);
+    // The countdown of an acknowledgement awaited: the time it has left, as a question's countdown shows.
+    void ShowAckCountdown();
     // The engine's bid; kBidGivenUp when the operator gave the engine up instead.
     int AskEngineBid();
     static constexpr int kBidGivenUp = INT_MIN; // no byte of a reply gives this
@@ -143,6 +152,8 @@ public:
     void OnGenerateDeals();
     void OnTrainingMode();
     void OnCompetitionMode();
+    // True when no match runs, or the operator agrees to drop the one that does.
+    bool ConfirmDropMatch();
     // Takes the seven options values over, unless the deal numbers do not fit the nine-deal set.
     bool TakeOverOptions(const CMatchOptions& options);
     // The values of the running match, as the options dialog shows them.
@@ -194,6 +205,12 @@ public:
     void EngineOpeningLead(LeadForm form);
     void ClearPicks();
     void ShowValidationError(int code);
+    // The validation code a remote seat's `play` would get now, asked on copies; nothing changes.
+    int CheckRemotePlay(int seat, const int* play) const;
+    // The seat's pass label: "AI PASS" on the engine's seat, "PASS" on a remote seat's. A remote seat's
+    // button hides them all.
+    void ShowPassMark(int seat);
+    void HidePassMarks();
 
     // ---- Scoring and timeout penalties (referee/scoring.cpp) -----------------------------------
     int CheckGameOver();
@@ -201,6 +218,8 @@ public:
     void OnSouthTimeout();
     void OnEastTimeout();
     void OnWestPlayTimeout();
+    // A 错误超时 menu command: `seat`'s bid or play timeout, booked once the operator confirms it.
+    void OnTimeoutCommand(int seat, bool play);
 
     // ---- Window (ui/mainwindow.cpp), table (ui/tableview.cpp), seat controls (ui/seatcontrols.cpp) --
     // The control with this id, and the two things done to controls by id.
@@ -209,6 +228,8 @@ public:
     void SetControlText(int id, const char* text);
     // Composes the whole table in the back buffer and shows it.
     void DrawTable();
+    // What the table shows of the match state.
+    CTablePicture TablePicture() const;
     // Shows the seat buttons due in the current phase and seat, hides the others.
     void UpdateButtons();
     void HideSeatButtons();
@@ -223,9 +244,11 @@ public:
 
     QImage m_imgTable;           // the back buffer: the latest composed table
     QWidget* m_pTable = nullptr; // the table area, which shows m_imgTable under the controls
+    QWidget* m_pMenu = nullptr;  // the menu bar above it
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();

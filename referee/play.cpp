@@ -3,9 +3,13 @@
 #include "referee/karvelondlg.h"
 #include "referee/texts.h"
 
+#include <cstdio>
+
 void CKarvelonDlg::ShowValidationError(int code) { ShowMessage(ValidationErrorText(code).c_str()); }
 
-// Remote plays are relayed and applied as entered; only the engine's plays are validated.
+// Remote plays are the operator's to referee and are relayed as entered; only the engine's plays are
+// validated. A slip is caught first: no card picked changes nothing, and cards the rules refuse are
+// relayed only once the operator confirms them, so an intended faulty play still goes through.
 void CKarvelonDlg::OnPlayButton(int id) {
     if (m_pEngine == nullptr) {
         ShowMessage(kTextMatchOver);
@@ -14,22 +18,33 @@ void CKarvelonDlg::OnPlayButton(int id) {
     if (!m_bDealRunning)
         return;
     const int seat = id - IDC_PLAY_FIRST;
-    if (m_nTurn != m_nEngineSeat)
-        for (int s = 0; s < kSeats; ++s)
-            ShowControl(IDC_AIPASS_FIRST + s, false);
-
     // The picked cards in hand order.
-    int* play = m_aPlay[seat];
+    int play[kRowSlots];
     ClearRow(play);
     for (int i = 0, n = 0; i < kMaxCards; ++i)
         if (m_aPicked[seat][i] == 1)
             play[n++] = m_aHand[seat][i];
+    // Relayed, no cards would be a pass to the engine but a play to beat here.
+    if (play[0] < 0) {
+        ShowMessage(kTextPickCards);
+        return;
+    }
+    const int code = CheckRemotePlay(seat, play);
+    if (code != kPlayAccepted) {
+        char question[96];
+        std::snprintf(question, sizeof question, kTextAskFaultyPlay, code);
+        if (AskQuestion(question) != IDOK)
+            return;
+    }
+
+    if (m_nTurn != m_nEngineSeat)
+        HidePassMarks();
     m_deal.RelayPlay(seat, play);
     for (int& pick : m_aPicked[seat])
         pick = 0;
     InvalidateTable();
 
-    FormatPlayLine(play, CountCards(play), seat);
+    FormatPlayLine(m_aPlay[seat], CountCards(m_aPlay[seat]), seat);
     TellEngine(m_szPlay);
     m_deal.MoveTurnOn();
     if (CheckGameOver() != -1) {
@@ -43,13 +58,42 @@ void CKarvelonDlg::OnPlayButton(int id) {
     EnginePlayTurn(true);
 }
 
+// The deal model's play to beat, except right after the engine's opening lead: the console applies the
+// lead without recording it, but the seats after it must beat it until a play or two passes follow.
+// With nothing to beat the seat leads freely.
+int CKarvelonDlg::CheckRemotePlay(int seat, const int* play) const {
+    CPlayToBeat toBeat = m_deal.m_toBeat;
+    int openingFlag = m_deal.OpeningFlag();
+    if (openingFlag == 1 && toBeat.m_nLastType == -1 && toBeat.m_nLastCount == 0) {
+        const int* lead = m_aPlay[m_nEngineSeat];
+        if (m_nDeclarer == m_nEngineSeat && toBeat.m_nPassCount < 2 && lead[0] >= 0) {
+            const int passes = toBeat.m_nPassCount;
+            RecordPlayToBeat(lead, toBeat);
+            toBeat.m_nPassCount = passes;
+        } else {
+            openingFlag = 0;
+        }
+    }
+    return ValidatePlay(play, m_aHand[seat], openingFlag, toBeat);
+}
+
+void CKarvelonDlg::ShowPassMark(int seat) {
+    ShowControl((seat == m_nEngineSeat ? IDC_AIPASS_FIRST : IDC_REMOTEPASS_FIRST) + seat, true);
+}
+
+void CKarvelonDlg::HidePassMarks() {
+    for (int s = 0; s < kSeats; ++s) {
+        ShowControl(IDC_AIPASS_FIRST + s, false);
+        ShowControl(IDC_REMOTEPASS_FIRST + s, false);
+    }
+}
+
 void CKarvelonDlg::OnPassButton(int id) {
     if (m_pEngine == nullptr || !m_bDealRunning)
         return;
     const int seat = id - IDC_PASS_FIRST;
     if (m_nTurn != m_nEngineSeat) {
-        for (int s = 0; s < kSeats; ++s)
-            ShowControl(IDC_AIPASS_FIRST + s, false);
+        HidePassMarks();
         InvalidateTable();
     }
     // Two passes in a row give the last player a free lead; a third means that player passed.
@@ -58,6 +102,8 @@ void CKarvelonDlg::OnPassButton(int id) {
     char line[kPassLineBytes];
     FormatPassLine(seat, line);
     TellEngine(line);
+    // The pass shows as the engine's does, where the seat's play lay.
+    ShowPassMark(seat);
     m_deal.MoveTurnOn();
     if (m_nTurn != m_nEngineSeat) {
         DrawTable();
@@ -88,7 +134,7 @@ void CKarvelonDlg::EnginePlayTurn(bool reportUnplayable) {
 
     // A refused play is applied all the same.
     if (play[0] < 0) {
-        ShowControl(IDC_AIPASS_FIRST + engine, true);
+        ShowPassMark(engine);
         InvalidateTable();
         if (m_nPassCount == 3)
             ShowMessage(kTextPassError);

@@ -42,11 +42,25 @@ void CKarvelonDlg::FormatBidLine(int seat, int bid) { ::FormatBidLine(m_szBid, s
 
 void CKarvelonDlg::FormatPassLine(int seat, char* line) { ::FormatPassLine(seat, line); }
 
+// The link lets the window paint while it waits for the acknowledgement; an engine that takes its time
+// then shows the countdown a question shows, until it answers or the link gives up on it.
 void CKarvelonDlg::TellEngine(const char* line) {
     if (m_pEngine == nullptr)
         return;
     m_pEngine->Send(line);
+    m_ackWait.start();
+    m_bAwaitingAck = 1;
     m_pEngine->Receive(nullptr, 0);
+    m_bAwaitingAck = 0;
+    ShowControl(IDC_COUNTDOWN, false);
+}
+
+void CKarvelonDlg::ShowAckCountdown() {
+    m_nCountdown = static_cast<int>(std::max<qint64>(0, AckTimeoutMs() - m_ackWait.elapsed()) / kPollMs);
+    char text[16];
+    CountdownText(m_nCountdown, text, sizeof text);
+    SetControlText(IDC_COUNTDOWN, text);
+    ShowControl(IDC_COUNTDOWN, true);
 }
 
 int CKarvelonDlg::AskEngineBid() {
@@ -72,6 +86,8 @@ int CKarvelonDlg::AskEngine(const char* question, char* reply, int size) {
     std::memset(reply, 0, size + 1);
     if (m_pEngine == nullptr)
         return 0;
+    // The seat to act is marked on the table while the engine thinks.
+    DrawTable();
     char text[16];
     m_nCountdown = kCountdownStart;
     CountdownText(m_nCountdown, text, sizeof text);

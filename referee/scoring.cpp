@@ -2,6 +2,8 @@
 #include "referee/karvelondlg.h"
 #include "referee/texts.h"
 
+#include <cstdio>
+
 namespace {
 
 // West's play timeout, weighed by the deal: what it moves per unit.
@@ -47,4 +49,22 @@ void CKarvelonDlg::OnWestPlayTimeout() {
         m_nScore += (m_nEngineSeat == m_nDeclarer ? kWestPlayTimeoutDeclarer : kWestPlayTimeoutDefender) * m;
     DrawTable();
     ShowMessage(kTextWestPlayTimeout);
+}
+
+// A penalty is booked at once and nothing takes it back, so a slip of the mouse must not book one: the
+// operator confirms the command first. South's and East's bid and play timeouts book alike.
+void CKarvelonDlg::OnTimeoutCommand(int seat, bool play) {
+    char question[64];
+    std::snprintf(question, sizeof question, kTextAskTimeout, kTextSeatNames[seat],
+                  play ? kTextPlayTimeout : kTextBidTimeout);
+    if (AskQuestion(question) != IDOK)
+        return;
+    if (seat == 0 && play)
+        OnWestPlayTimeout();
+    else if (seat == 0)
+        OnWestBidTimeout();
+    else if (seat == 1)
+        OnSouthTimeout();
+    else
+        OnEastTimeout();
 }

@@ -78,7 +78,14 @@ void CKarvelonDlg::GiveUpEngine() {
     StartDeal();
 }
 
+// A new setup drops the running match with its engine and its deal; the operator confirms that first.
+bool CKarvelonDlg::ConfirmDropMatch() {
+    return m_pEngine == nullptr || AskQuestion(kTextAskDropMatch) == IDOK;
+}
+
 void CKarvelonDlg::OnTrainingMode() {
+    if (!ConfirmDropMatch())
+        return;
     const CMatchOptions options = RunOptionsDialog(CMatchOptions());
     if (options.strEnginePath.isEmpty() || !TakeOverOptions(options))
         return;
@@ -93,6 +100,8 @@ void CKarvelonDlg::OnTrainingMode() {
 }
 
 void CKarvelonDlg::OnCompetitionMode() {
+    if (!ConfirmDropMatch())
+        return;
     int key = 0;
     const CMatchOptions options = RunOptionsDialog(CMatchOptions());
     if (options.strEnginePath.isEmpty() || !TakeOverOptions(options))

@@ -2,11 +2,13 @@
 #include "ui/dialogs.h"
 #include "engine/messages.h"
 #include "referee/karvelondlg.h"
+#include "referee/texts.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +53,18 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+bool ShowQuestionBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton,
+                    parent);
+    QPushButton* confirm = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    // A slip of the Enter key takes nothing back either.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == confirm;
+}
+
 bool ReadInteger(const QString& text, int* value) {
     static const QRegularExpression kInteger(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
     if (!kInteger.match(text).hasMatch())
@@ -75,10 +89,7 @@ bool PressFocusedButton(QWidget* window) {
     return true;
 }
 
-CMyEdit::CMyEdit(QWidget* parent) : QLineEdit(parent) {
-    setReadOnly(true);
-    setAcceptDrops(true);
-}
+CMyEdit::CMyEdit(QWidget* parent) : QLineEdit(parent) { setAcceptDrops(true); }
 
 void CMyEdit::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
@@ -186,14 +197,31 @@ void CPathDlg::TabToCheckedSeat() {
 
 QLineEdit* CPathDlg::Field(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
 
-void CPathDlg::OnOpen() { m_editEnginePath->setText(ChooseFile()); }
+// The file dialog opens where the program in the field lies, or where its folder would be.
+void CPathDlg::OnOpen() {
+    const QString path = m_editEnginePath->text().trimmed();
+    m_editEnginePath->setText(ChooseFile(path.isEmpty() ? QString() : QFileInfo(path).absolutePath()));
+}
 
-QString CPathDlg::ChooseFile() { return QFileDialog::getOpenFileName(this); }
+QString CPathDlg::ChooseFile(const QString& folder) {
+    return QFileDialog::getOpenFileName(this, QString(), folder);
+}
 
 void CPathDlg::ShowMessage(const QString& text) { ShowMessageBox(this, text); }
 
+// A path that names nothing to run would start no engine: the dialog says so and stays open, the path
+// not taken.
 void CPathDlg::OnConfirm() {
-    m_strEnginePath = m_editEnginePath->text();
+    const QString path = m_editEnginePath->text();
+    const QFileInfo program(path);
+    if (path.isEmpty() || !program.isFile() || !program.isExecutable()) {
+        m_strEnginePath.clear();
+        ShowMessage(path.isEmpty() ? QString::fromUtf8(kTextNoEnginePath)
+                                   : QString::fromUtf8(kTextEngineNotRunnable) + path);
+        m_editEnginePath->setFocus();
+        return;
+    }
+    m_strEnginePath = path;
     m_nAdvance = NumberOrZero(Field(1007));
     m_nTotalGames = NumberOrZero(Field(1006));
     m_nTotalRounds = NumberOrZero(Field(1005));
@@ -228,6 +256,8 @@ MarchMode::MarchMode(QWidget* parent) : QDialog(parent) {
     setFixedSize(Pixels(179), Pixels(22));
     Place(new QLabel(QStringLiteral("密钥："), this), 0, 9, 7, 25, 8);
     m_editKey = Place(new QLineEdit(this), 1044, 36, 5, 79, 14);
+    // Typed with an audience, the key stays the organiser's.
+    m_editKey->setEchoMode(QLineEdit::Password);
     auto* confirm = Place(new QPushButton(QStringLiteral("确定"), this), 1, 127, 5, 50, 14);
     confirm->setDefault(true);
     connect(confirm, &QPushButton::clicked, this, &MarchMode::OnConfirm);

@@ -14,8 +14,10 @@ struct CMatchOptions;
 int Pixels(int dialogUnits);
 // A modal message with one 确定 button, the exclamation icon and the program's name as caption.
 void ShowMessageBox(QWidget* parent, const QString& text);
+// A modal question with 确定 and 取消, 取消 first in line for Enter and Esc: true for 确定.
+bool ShowQuestionBox(QWidget* parent, const QString& text);
 
-// A read-only path field that takes the name of a file dropped on it (the last one of several).
+// The path field: typed into, or set to the name of a file dropped on it (the last one of several).
 class CMyEdit : public QLineEdit {
 public:
     explicit CMyEdit(QWidget* parent = nullptr);
@@ -27,7 +29,8 @@ protected:
 };
 
 // "选项": the engine program and the seven match values. Nothing is remembered from one showing to the
-// next; an empty m_strEnginePath afterwards means 确定 was not pressed.
+// next; an empty m_strEnginePath afterwards means 确定 was not pressed. 确定 takes only a path that names a
+// program that can be run.
 class CPathDlg : public QDialog {
 public:
     explicit CPathDlg(QWidget* parent = nullptr);
@@ -51,8 +54,8 @@ public:
     void OnConfirm();
 
 protected:
-    // The file chosen in the standard open dialog; empty when it was cancelled.
-    virtual QString ChooseFile();
+    // The file chosen in the standard open dialog, opened in `folder`; empty when it was cancelled.
+    virtual QString ChooseFile(const QString& folder);
     virtual void ShowMessage(const QString& text);
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -60,7 +63,7 @@ private:
     void TabToCheckedSeat();
 };
 
-// "请输入两个密钥": the key of a keyed deal set; negative keys are allowed.
+// "请输入两个密钥": the key of a keyed deal set; negative keys are allowed. What is typed is not shown.
 class MarchMode : public QDialog {
 public:
     explicit MarchMode(QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 // by id, and the modal boxes it shows.
 #include "engine/messages.h"
 #include "referee/karvelondlg.h"
+#include "referee/texts.h"
 #include "ui/cardfaces.h"
 #include "ui/dialogs.h"
 #include "ui/loglist.h"
@@ -14,7 +15,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-
+#include <QResizeEvent>
 
 namespace {
 
@@ -51,6 +52,19 @@ QFont LabelFont(int points) {
     return font;
 }
 
+// Red glyphs straight on the table, nothing behind them; clicks go through to the table. The text breaks
+// between its words where the label is too narrow for it on one line.
+class CPassLabel : public QLabel {
+public:
+    CPassLabel(const QString& text, const QFont& font, QWidget* parent) : QLabel(text, parent) {
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setFont(font);
+        setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: transparent;"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+};
+
 // The countdown's digits stand on an opaque patch of the text background colour, so they stay readable
 // over a card; the rest of the label lets the table show through.
 class CCountdownLabel : public QLabel {
@@ -82,30 +96,37 @@ void CKarvelonDlg::CreateControls() {
     deal->addAction(QStringLiteral("开始牌局"), this, [this] { OnStartDeal(); });
     deal->addAction(QStringLiteral("下一牌局"), this, [this] { OnNextDeal(); });
     QMenu* timeout = menu->addMenu(QStringLiteral("错误超时"));
-    timeout->addAction(QStringLiteral("西家（左）叫牌超时"), this, [this] { OnWestBidTimeout(); });
-    timeout->addAction(QStringLiteral("南家（下）叫牌超时"), this, [this] { OnSouthTimeout(); });
-    timeout->addAction(QStringLiteral("东家（右）叫牌超时"), this, [this] { OnEastTimeout(); });
-    timeout->addAction(QStringLiteral("西家（左）出牌超时"), this, [this] { OnWestPlayTimeout(); });
-    timeout->addAction(QStringLiteral("南家（下）出牌超时"), this, [this] { OnSouthTimeout(); });
-    timeout->addAction(QStringLiteral("东家（右）出牌超时"), this, [this] { OnEastTimeout(); });
+    timeout->addAction(QStringLiteral("西家（左）叫牌超时"), this, [this] { OnTimeoutCommand(0, false); });
+    timeout->addAction(QStringLiteral("南家（下）叫牌超时"), this, [this] { OnTimeoutCommand(1, false); });
+    timeout->addAction(QStringLiteral("东家（右）叫牌超时"), this, [this] { OnTimeoutCommand(2, false); });
+    timeout->addAction(QStringLiteral("西家（左）出牌超时"), this, [this] { OnTimeoutCommand(0, true); });
+    timeout->addAction(QStringLiteral("南家（下）出牌超时"), this, [this] { OnTimeoutCommand(1, true); });
+    timeout->addAction(QStringLiteral("东家（右）出牌超时"), this, [this] { OnTimeoutCommand(2, true); });
     QMenu* deals = menu->addMenu(QStringLiteral("牌套数据"));
     deals->addAction(QStringLiteral("随机产生"), this, [this] { OnGenerateDeals(); });
     QMenu* contact = menu->addMenu(QStringLiteral("联系我们"));
     contact->addAction(QStringLiteral("referee@karvelon.org"));
     menu->setObjectName(QStringLiteral("130"));
 
-    menu->setGeometry(0, 0, CTableView::kWidth, menu->sizeHint().height());
+    // The window opens at the size of the table and may grow, maximised too; the table grows with it.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    m_pMenu = menu;
+    const int menuHeight = menu->sizeHint().height();
+    menu->setGeometry(0, 0, CTableView::kWidth, menuHeight);
     auto* table = new CTableView(this, this);
-    table->move(0, menu->sizeHint().height());
+    table->setGeometry(0, menuHeight, CTableView::kWidth, CTableView::kHeight);
     // A click on the table takes the keyboard focus there, as does hiding a focused seat button.
     table->setFocusPolicy(Qt::ClickFocus);
     m_pTable = table;
-    setFixedSize(CTableView::kWidth, menu->sizeHint().height() + CTableView::kHeight);
+    setMinimumSize(CTableView::kWidth, menuHeight + CTableView::kHeight);
+    resize(minimumSize());
 
     const QFont labelFont = LabelFont(36);
     const QFont countdownFont = LabelFont(24);
     for (const ControlTemplate& t : kControls) {
         const QString text = QString::fromUtf8(t.text);
+        const QRect place(Pixels(t.x), Pixels(t.y), Pixels(t.width), Pixels(t.height));
         QWidget* control = nullptr;
         if (t.kind == kButton) {
             auto* button = new QPushButton(text, table);
@@ -126,15 +147,13 @@ void CKarvelonDlg::CreateControls() {
             m_listLog = new CLogList(table);
             control = m_listLog;
         } else if (t.kind == kLabel) {
-            // Red glyphs straight on the table, nothing behind them; clicks go through to the table. The
-            // text breaks between its words where the label is too narrow for it on one line.
-            auto* label = new QLabel(text, table);
-            label->setAlignment(Qt::AlignCenter);
-            label->setWordWrap(true);
-            label->setFont(labelFont);
-            label->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: transparent;"));
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            control = label;
+            control = new CPassLabel(text, labelFont, table);
+            // A remote seat's pass shows in the same place and the same way.
+            const int seat = t.id - IDC_AIPASS_FIRST;
+            auto* remote = new CPassLabel(QString::fromUtf8(kTextRemotePass), labelFont, table);
+            remote->setObjectName(QString::number(IDC_REMOTEPASS_FIRST + seat));
+            table->PlaceControl(remote, place);
+            remote->setVisible(false);
         } else {
             auto* label = new CCountdownLabel(text, table);
             label->setAlignment(Qt::AlignCenter);
@@ -143,7 +162,7 @@ void CKarvelonDlg::CreateControls() {
             control = label;
         }
         control->setObjectName(QString::number(t.id));
-        control->setGeometry(Pixels(t.x), Pixels(t.y), Pixels(t.width), Pixels(t.height));
+        table->PlaceControl(control, place, t.kind == kList);
         // Seat buttons and labels start hidden; the seat controls show what is due.
         control->setVisible(t.kind == kList);
     }
@@ -174,9 +193,27 @@ void CKarvelonDlg::SetControlText(int id, const char* text) {
 // The newest line is selected and in view as soon as it has passed.
 void CKarvelonDlg::AddLogEntry(const char* text) { m_listLog->AddLine(QString::fromUtf8(text)); }
 
-void CKarvelonDlg::KeepPainting() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void CKarvelonDlg::KeepPainting() {
+    if (m_bAwaitingAck)
+        ShowAckCountdown();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 void CKarvelonDlg::ShowMessage(const char* text) { ShowMessageBox(this, QString::fromUtf8(text)); }
+
+int CKarvelonDlg::AskQuestion(const char* text) {
+    return ShowQuestionBox(this, QString::fromUtf8(text)) ? IDOK : IDCANCEL;
+}
+
+// The menu keeps its height; the table takes the rest of the window.
+void CKarvelonDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_pMenu == nullptr || m_pTable == nullptr)
+        return;
+    const int menuHeight = m_pMenu->height();
+    m_pMenu->setGeometry(0, 0, width(), menuHeight);
+    m_pTable->setGeometry(0, menuHeight, width(), height() - menuHeight);
+}
 
 int CKarvelonDlg::RunTipDialog() {
     CTipDlg tip(this);

@@ -2,8 +2,11 @@
 #include "ui/tablepicture.h"
 #include "ui/cardfaces.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -12,6 +15,76 @@ constexpr int kColumnStep = 32; // West and East fan downwards
 constexpr int kRowStep = 30;    // South fans to the right
 constexpr int kLeftoverY = 5;
 constexpr int kLeftoverX[3] = {396, 468, 540};
+
+// The seat plates, each in its own area: beside West's and East's play columns below their seat buttons,
+// under South's hand. A plate takes what its lines need, from the side of its area nearer its hand.
+const QRect kPlates[3] = {{180, 352, 150, 48}, {250, 678, 240, 44}, {680, 352, 150, 48}};
+const QColor kPlate(0, 0, 0, 64); // a darker patch of the table, white letters on it
+const QColor kLit(255, 214, 64);  // the seat to act
+const QColor kTag(204, 0, 0);     // the declarer's tag
+constexpr int kPlatePadding = 6;
+constexpr int kPlateMinWidth = 72; // a card's width: the lit plate of the seat to act catches the eye
+constexpr int kTagGap = 8;
+constexpr int kTagHeight = 18;
+constexpr int kNamePixels = 18;
+constexpr int kNotePixels = 12;
+
+void PaintPlate(QPainter& painter, const CSeatPlate& plate, const QRect& area, bool fromRight,
+                const QFont& font) {
+    if (plate.strName.isEmpty())
+        return;
+    QFont nameFont = font;
+    nameFont.setPixelSize(kNamePixels);
+    nameFont.setBold(true);
+    QFont noteFont = font;
+    noteFont.setPixelSize(kNotePixels);
+    QFont tagFont = noteFont;
+    tagFont.setBold(true);
+    const QFontMetrics nameMetrics(nameFont), noteMetrics(noteFont), tagMetrics(tagFont);
+
+    const int nameWidth = nameMetrics.horizontalAdvance(plate.strName);
+    const int tagWidth = plate.strTag.isEmpty() ? 0 : tagMetrics.horizontalAdvance(plate.strTag) + 8;
+    const int nameLineWidth = nameWidth + (tagWidth > 0 ? kTagGap + tagWidth : 0);
+    const int noteWidth = plate.strNote.isEmpty() ? 0 : noteMetrics.horizontalAdvance(plate.strNote);
+    QRect box = area;
+    box.setWidth(
+        std::clamp(std::max(nameLineWidth, noteWidth) + 2 * kPlatePadding, kPlateMinWidth, area.width()));
+    if (plate.strNote.isEmpty())
+        box.setHeight(nameMetrics.height() + 4);
+    if (fromRight)
+        box.moveRight(area.right());
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plate.bLit ? kLit : kPlate);
+    painter.drawRoundedRect(box, 6, 6);
+    const QColor ink = plate.bLit ? Qt::black : Qt::white;
+    const QRect inside = box.adjusted(kPlatePadding, 2, -kPlatePadding, -2);
+    const QRect nameLine(inside.left(), inside.top(), inside.width(), nameMetrics.height());
+    painter.setFont(nameFont);
+    painter.setPen(ink);
+    painter.drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, plate.strName);
+    if (tagWidth > 0) {
+        const QRect tag(nameLine.left() + nameWidth + kTagGap, nameLine.center().y() - kTagHeight / 2,
+                        tagWidth, kTagHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kTag);
+        painter.drawRoundedRect(tag, 4, 4);
+        painter.setFont(tagFont);
+        painter.setPen(Qt::white);
+        painter.drawText(tag, Qt::AlignCenter, plate.strTag);
+    }
+    if (noteWidth > 0) {
+        const QRect noteLine(inside.left(), nameLine.bottom() + 1, inside.width(),
+                             inside.bottom() - nameLine.bottom());
+        painter.setFont(noteFont);
+        painter.setPen(ink);
+        painter.drawText(noteLine, Qt::AlignLeft | Qt::AlignVCenter,
+                         noteMetrics.elidedText(plate.strNote, Qt::ElideMiddle, noteLine.width()));
+    }
+    painter.restore();
+}
 
 struct Counter {
     const char* label;
@@ -55,6 +128,8 @@ int HandSlotAt(int seat, const int* hand, const int* picked, int x, int y) {
     return -1;
 }
 
+QRect SeatPlateRect(int seat) { return kPlates[seat]; }
+
 CCardPlace PlayCardPlace(int seat, int slot) {
     switch (seat) {
     case 0:
@@ -92,4 +167,6 @@ void PaintTable(QImage& image, const CTablePicture& picture, const QFont& font) 
         painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop,
                          QString::number(picture.aCounters[k]));
     }
+    for (int s = 0; s < 3; ++s)
+        PaintPlate(painter, picture.aPlates[s], kPlates[s], s == 2, font);
 }

@@ -4,6 +4,9 @@
 
 #include "rules/rules.h"
 
+#include <QRect>
+#include <QString>
+
 class CCardFaces;
 class QFont;
 class QImage;
@@ -27,6 +30,17 @@ CCardPlace PlayCardPlace(int seat, int slot);
 // the last card shows its whole face and the others the strip the next one leaves. -1 for none.
 int HandSlotAt(int seat, const int* hand, const int* picked, int x, int y);
 
+// Who sits where: a plate beside each hand with the seat's name, lit for the seat to act, with a red tag
+// after the name (the declarer's) and a second line (the engine's name). No plate while the name is empty.
+struct CSeatPlate {
+    QString strName;
+    QString strTag;
+    QString strNote;
+    bool bLit = false;
+};
+// The area a seat's plate lies in, clear of the cards, the seat buttons and the middle of the table.
+QRect SeatPlateRect(int seat);
+
 // Everything the drawn table shows. The console's window fills it from the match state; a viewer of
 // recorded games fills it from a record. Empty slots are -1.
 struct CTablePicture {
@@ -39,8 +53,9 @@ struct CTablePicture {
     int aCounters[6] = {};
     // 选手分数 is the score of the console's one engine; a table of three engines shows each seat's own.
     bool bScoreCounter = true;
+    CSeatPlate aPlates[3];
 };
 
 // Composes the whole 1024 x 728 table into `image`: the background, the hands (a picked card moved toward
-// the middle), the plays, the leftover cards and the six counters in `font`.
+// the middle), the plays, the leftover cards, the six counters in `font` and the seat plates.
 void PaintTable(QImage& image, const CTablePicture& picture, const QFont& font);

@@ -52,12 +52,14 @@ public:
 
     Match() { IdentityDeals(deals); }
 
-    // Sets up a training match on `deals` and starts its first deal.
-    void Start(int engineSeat, const std::string& script, int totalGames = 1, int game = 1) {
+    // Sets up a training match on `deals` and starts its first deal; the engine program is the scripted
+    // engine, under another name where `enginePath` links to it.
+    void Start(int engineSeat, const std::string& script, int totalGames = 1, int game = 1,
+               const QString& enginePath = CTestEngine::Path()) {
         engine.Script(script);
         WriteDealSet((dir.Path() + "/cards.dat").toStdString(), deals);
         CMatchOptions options;
-        options.strEnginePath = CTestEngine::Path();
+        options.strEnginePath = enginePath;
         options.nEngineSeat = engineSeat;
         options.nTotalGames = totalGames;
         options.nGame = game;

@@ -303,27 +303,148 @@ TEST_F(SouthDeclares, NothingBehindANegativeNumberIsPlayed) {
     EXPECT_TRUE(dlg.messages.isEmpty());
 }
 
-TEST_F(SouthDeclares, EmptyRemotePlayBecomesThePlayToBeat) {
+// 出牌 with nothing picked relays nothing and changes nothing: the operator is told to pick cards or press
+// PASS, and the seat may still play or pass. (Relayed as a pass but recorded as a play, it would part the
+// console's deal from the engine's.)
+TEST_F(SouthDeclares, NothingPickedChangesNothing) {
     StartPlay("play 18\n");
     Play(2, {34});
+    const std::string received = engine.Received();
+    const int springs[2] = {dlg.m_nDeclarerSpring, dlg.m_nDefenderSpring};
+    const int toBeat[4] = {dlg.m_nLastType, dlg.m_nLastCount, dlg.m_nLastKey, dlg.m_nPassCount};
+    const std::vector<int> hand = Hand(0);
     dlg.OnPlayButton(IDC_PLAY_FIRST + 0); // West presses 出牌 with nothing picked
-    EXPECT_EQ(dlg.m_nDefenderSpring, 0);
-    // The engine's single is of another type than the empty play: refused, and played all the same.
-    EXPECT_EQ(dlg.messages, Texts({"Error 3"}));
-    EXPECT_EQ(dlg.m_nLastType, kSingle);
-    EXPECT_EQ(dlg.m_nLastKey, 4);
-    EXPECT_NE(engine.Received().find("PLAY A-1\nPLAY WHAT\n"), std::string::npos);
+    EXPECT_EQ(dlg.messages, Texts({kTextPickCards}));
+    EXPECT_TRUE(dlg.questions.isEmpty());
+    EXPECT_EQ(engine.Received(), received);
+    EXPECT_EQ(dlg.m_nTurn, 0);
+    EXPECT_EQ(Hand(0), hand);
+    EXPECT_EQ(dlg.m_nDeclarerSpring, springs[0]);
+    EXPECT_EQ(dlg.m_nDefenderSpring, springs[1]);
+    EXPECT_EQ((std::vector<int>{dlg.m_nLastType, dlg.m_nLastCount, dlg.m_nLastKey, dlg.m_nPassCount}),
+              std::vector<int>(toBeat, toBeat + 4));
+    EXPECT_EQ(Shown(), (std::vector<int>{1022, 1025}));
+
+    // West then passes, and the engine's 7 is held against East's jack: too low, and played all the same.
+    Pass(0);
+    EXPECT_EQ(dlg.messages, Texts({kTextPickCards, "Error 5"}));
+    EXPECT_NE(engine.Received().find("PLAY C34\nPLAY A-1\nPLAY WHAT\n"), std::string::npos);
 }
 
-TEST_F(SouthDeclares, EmptyRemotePlayRecordsAnEmptyPlayToBeat) {
-    StartPlay("");
-    dlg.OnPlayButton(IDC_PLAY_FIRST + 2); // East presses 出牌 with nothing picked
-    EXPECT_EQ(dlg.m_nLastType, kPass);
-    EXPECT_EQ(dlg.m_nLastCount, 0);
-    EXPECT_EQ(dlg.m_nLastKey, 0);
-    EXPECT_EQ(dlg.m_nPassCount, 0);
-    EXPECT_EQ(dlg.m_nDefenderSpring, 0);
+// A remote seat's picked cards are checked before they are relayed: cards that form no hand type or do not
+// beat the play to beat bring a question; what the rules accept goes through without one. The engine's
+// opening lead is to be beaten although the console does not record it as the play to beat.
+struct Pick {
+    const char* name;
+    std::string script;                    // the engine plays South
+    std::vector<std::pair<int, int>> bids; // the remote seats' bids
+    std::function<void(Match&)> before;    // the plays before the pick
+    int seat;
+    std::vector<int> cards;
+    int code; // in the question; 0: no question
+};
+
+class RemotePicks : public Match, public ::testing::WithParamInterface<Pick> {};
+
+TEST_P(RemotePicks, AskedOnlyWhenTheRulesRefuseThem) {
+    const Pick& p = GetParam();
+    Start(1, p.script);
+    for (auto [seat, bid] : p.bids)
+        Bid(seat, bid);
+    if (p.before)
+        p.before(*this);
+    ASSERT_EQ(dlg.m_nTurn, p.seat);
+    for (int card : p.cards) {
+        const int* hand = dlg.m_aHand[p.seat];
+        dlg.m_aPicked[p.seat][std::find(hand, hand + kMaxCards, card) - hand] = 1;
+    }
+    dlg.OnPlayButton(IDC_PLAY_FIRST + p.seat);
+    if (p.code == 0)
+        EXPECT_TRUE(dlg.questions.isEmpty());
+    else
+        EXPECT_EQ(dlg.questions,
+                  Texts({"这手牌不合规则（Error " + std::to_string(p.code) + "）。仍然出牌？"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemotePicks,
+    ::testing::Values(
+        // West bids 3 and leads: anything that is a hand type, but a hand type.
+        Pick{"FreeLead", "play -1\n", {{0, 3}}, nullptr, 0, {4, 5, 6}, 0},
+        Pick{"FreeLeadOfNoHandType", "play -1\n", {{0, 3}}, nullptr, 0, {0, 4}, 1},
+        // West leads a 3, the engine and East pass: West leads freely again.
+        Pick{"FreeAfterTwoPasses",
+             "play -1\nplay -1\n",
+             {{0, 3}},
+             [](Match& m) {
+                 m.Play(0, {0});
+                 m.Pass(2);
+             },
+             0,
+             {4, 5},
+             0},
+        Pick{"OtherTypeThanARemotePlay",
+             "play -1\n",
+             {{0, 3}},
+             [](Match& m) { m.Play(0, {0}); },
+             2,
+             {34, 35},
+             3},
+        // The engine declares and leads a 7 (code 17).
+        Pick{"BeatsTheEngineLead", "bid 2\nplay 17\n", {{0, 0}, {2, 0}}, nullptr, 2, {34}, 0},
+        Pick{"OtherTypeThanTheEngineLead", "bid 2\nplay 17\n", {{0, 0}, {2, 0}}, nullptr, 2, {34, 35}, 3},
+        Pick{"BelowTheEngineLeadAfterAPass",
+             "bid 2\nplay 17\nplay -1\n",
+             {{0, 0}, {2, 0}},
+             [](Match& m) { m.Pass(2); },
+             0,
+             {0},
+             5},
+        // East beats the lead, the engine passes: West has East's queen to beat.
+        Pick{"BelowAPlayAfterTheLead",
+             "bid 2\nplay 17\nplay -1\n",
+             {{0, 0}, {2, 0}},
+             [](Match& m) { m.Play(2, {36}); },
+             0,
+             {16},
+             5},
+        Pick{"BombOverAPlay",
+             "bid 2\nplay 17\nplay -1\n",
+             {{0, 0}, {2, 0}},
+             [](Match& m) { m.Play(2, {36}); },
+             0,
+             {0, 1, 2, 3},
+             0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 取消 keeps everything as it was, the picks included, so the operator can mend them; 确定 relays the
+// cards and applies them unchecked, as the console always did.
+TEST_F(SouthDeclares, RefusedPickRelayedOnlyWhenConfirmed) {
+    StartPlay("play 18\n");
+    dlg.answers = {IDCANCEL, IDOK};
+    const std::string received = engine.Received();
+    const std::vector<int> hand = Hand(2);
+    Play(2, {34, 38}); // a jack and a queen: no hand type
+    EXPECT_EQ(dlg.questions, Texts({"这手牌不合规则（Error 1）。仍然出牌？"}));
+    EXPECT_EQ(engine.Received(), received);
+    EXPECT_EQ(Hand(2), hand);
+    EXPECT_EQ(dlg.m_nTurn, 2);
+    EXPECT_EQ(dlg.m_nDefenderSpring, 1);
+    EXPECT_EQ(dlg.m_nLastType, -1);
+    const int* row = dlg.m_aHand[2];
+    const int picked[2] = {dlg.m_aPicked[2][std::find(row, row + kMaxCards, 34) - row],
+                           dlg.m_aPicked[2][std::find(row, row + kMaxCards, 38) - row]};
+    EXPECT_EQ(picked[0] + picked[1], 2);
+    EXPECT_EQ(Shown(), (std::vector<int>{1024, 1027}));
+
+    dlg.OnPlayButton(IDC_PLAY_FIRST + 2);
+    EXPECT_EQ(dlg.questions.size(), 2);
+    EXPECT_EQ(engine.Received().substr(received.size()), "PLAY C38,34\n");
+    EXPECT_EQ(dlg.m_nLastType, kIllegal);
+    EXPECT_EQ(dlg.m_nLastCount, 2);
+    EXPECT_EQ(Hand(2).size(), hand.size() - 2);
     EXPECT_EQ(dlg.m_nTurn, 0);
+    EXPECT_TRUE(dlg.messages.isEmpty());
 }
 
 TEST_F(SouthDeclares, RemoteBombsCountWhetherOrNotTheyBeat) {

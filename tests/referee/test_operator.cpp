@@ -3,8 +3,10 @@
 #include "referee/match.h"
 #include "support/children.h"
 
+#include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -202,6 +204,38 @@ TEST_F(Setup, DuringAMatch) {
     EXPECT_TRUE(dlg.messages.isEmpty());
 }
 
+// Either setup command asks before it drops a running match: 取消 leaves the match as it was, engine and
+// deal and all; 确定 goes on to the options dialog. With no match running nothing is asked.
+TEST_F(Setup, DropsARunningMatchOnlyWhenConfirmed) {
+    dlg.OnTrainingMode();
+    EXPECT_TRUE(dlg.questions.isEmpty());
+    EXPECT_EQ(dlg.offered.size(), 1u);
+    dlg.offered.clear();
+
+    Start(1, "bid 0\n", 2);
+    Bid(0, 1);
+    dlg.offered.clear();
+    const int engine = dlg.m_pEngine->ProcessId();
+    const std::string received = this->engine.Received();
+    for (auto handler : {&CKarvelonDlg::OnTrainingMode, &CKarvelonDlg::OnCompetitionMode}) {
+        dlg.answers = {IDCANCEL};
+        (dlg.*handler)();
+        EXPECT_TRUE(dlg.offered.empty());
+        ASSERT_NE(dlg.m_pEngine, nullptr);
+        EXPECT_EQ(dlg.m_pEngine->ProcessId(), engine);
+        EXPECT_EQ(Shown(), Range(1018, 1021));
+    }
+    EXPECT_EQ(this->engine.Received(), received);
+    EXPECT_EQ(dlg.questions, Texts({"放弃正在进行的比赛？", "放弃正在进行的比赛？"}));
+
+    dlg.answers = {IDOK};
+    NewMatch();
+    EXPECT_EQ(dlg.questions.size(), 3);
+    EXPECT_EQ(dlg.offered.size(), 1u);
+    ASSERT_NE(dlg.m_pEngine, nullptr);
+    EXPECT_NE(dlg.m_pEngine->ProcessId(), engine);
+}
+
 // East's last play ends the match; its 出牌 is gone with it, and pressed after a new setup it books nothing
 // again and sends nothing to the new engine.
 TEST_F(Setup, AfterTheMatch) {
@@ -221,6 +255,25 @@ TEST_F(Setup, AfterTheMatch) {
     EXPECT_EQ(engine.Received().substr(before),
               Lines({"KARVELONVER 1.0\n", "INFO 1,4,1,1,9,3150\n", CodeLine("DEAL", 'B', 33, 17)}));
     EXPECT_EQ(dlg.messages, Texts({"局数：1 \nSCORE： -800"}));
+}
+
+// An engine slow to acknowledge a line shows the countdown a question shows: the seconds it has left, down
+// to 0 when the link gives up on it with its message. The countdown goes when the wait is over.
+TEST_F(Match, AcknowledgementWaitShowsTheCountdown) {
+    dlg.ackTimeoutMs = 1500;
+    QString atMessage;
+    dlg.onMessage = [&](const QString&) {
+        const auto* label = qobject_cast<QLabel*>(dlg.Control(IDC_COUNTDOWN));
+        atMessage = label->isHidden() ? QString() : label->text();
+    };
+    Start(1, "on INFO silent\n");
+    EXPECT_EQ(dlg.messages, Texts({"CHAR2读取数据失败!"}));
+    EXPECT_EQ(atMessage, "0");
+    ASSERT_FALSE(dlg.countdowns.empty());
+    EXPECT_TRUE(std::is_sorted(dlg.countdowns.rbegin(), dlg.countdowns.rend()));
+    EXPECT_LE(dlg.countdowns.front(), "1");
+    EXPECT_EQ(dlg.countdowns.back(), "0");
+    EXPECT_TRUE(dlg.Control(IDC_COUNTDOWN)->isHidden());
 }
 
 // ---- Reads and counters ----------------------------------------------------------------------------------

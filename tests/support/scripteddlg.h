@@ -5,6 +5,7 @@
 #include "referee/karvelondlg.h"
 #include "ui/loglist.h"
 
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 
@@ -45,11 +46,29 @@ public:
     std::uint32_t seed = 1;  // the clock that seeds the deal generator
 
     std::function<void(const QString&)> onMessage; // looks at the state while a message is shown
+    QStringList questions;                         // every question asked, in order
+    std::deque<int> answers; // answers to the questions; none left: 确定, which does what asking did not
+    std::vector<std::string> countdowns; // the countdown label's text at each repaint during a wait, shown
 
     void ShowMessage(const char* text) override {
         messages << QString::fromUtf8(text);
         if (onMessage)
             onMessage(messages.back());
+    }
+
+    int AskQuestion(const char* text) override {
+        questions << QString::fromUtf8(text);
+        if (answers.empty())
+            return IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    void KeepPainting() override {
+        CKarvelonDlg::KeepPainting();
+        if (QWidget* label = Control(IDC_COUNTDOWN); label != nullptr && !label->isHidden())
+            countdowns.push_back(qobject_cast<QLabel*>(label)->text().toStdString());
     }
 
     CMatchOptions RunOptionsDialog(const CMatchOptions& initial) override {

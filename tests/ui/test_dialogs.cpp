@@ -1,5 +1,6 @@
 // The options, key and timeout dialogs, driven as an operator drives them.
 #include "referee/karvelondlg.h"
+#include "referee/texts.h"
 #include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -7,27 +8,35 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
 
 namespace {
 
+// A program the options dialog takes: it can be run.
+const QString kEngine = QStringLiteral(SCRIPT_ENGINE_PATH);
+
 class CScriptedPathDlg : public CPathDlg {
 public:
     QStringList messages;
     QString chosen;
     int choices = 0;
+    QString folder; // where the file dialog opened
 
 protected:
-    QString ChooseFile() override {
+    QString ChooseFile(const QString& startFolder) override {
         ++choices;
+        folder = startFolder;
         return chosen;
     }
     void ShowMessage(const QString& text) override { messages << text; }
@@ -52,20 +61,20 @@ TEST(OptionsDialog, OpensWithItsDefaults) {
         EXPECT_EQ(dlg.Field(id)->text(), QString::fromUtf8(text)) << id;
     EXPECT_TRUE(dlg.findChild<QRadioButton*>("1038")->isChecked());
     EXPECT_EQ(dlg.m_nEngineSeat, 1);
-    EXPECT_TRUE(dlg.m_editEnginePath->isReadOnly());
+    EXPECT_FALSE(dlg.m_editEnginePath->isReadOnly());
     EXPECT_TRUE(dlg.m_strEnginePath.isEmpty());
 }
 
 TEST(OptionsDialog, ConfirmTakesEverything) {
     CScriptedPathDlg dlg;
-    dlg.chosen = "/opt/engines/bot";
+    dlg.chosen = kEngine;
     Button(dlg, 1031)->click();
     dlg.findChild<QRadioButton*>("1037")->click();
     dlg.Field(1008)->setText("4000");
     dlg.Field(1006)->clear(); // an empty 总局数 is 0, without a word
     Button(dlg, 1003)->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.m_strEnginePath, QString("/opt/engines/bot"));
+    EXPECT_EQ(dlg.m_strEnginePath, kEngine);
     EXPECT_EQ(dlg.m_nEngineSeat, 0);
     EXPECT_EQ(dlg.m_nTopScore, 4000);
     EXPECT_EQ(dlg.m_nTotalGames, 0);
@@ -82,6 +91,57 @@ TEST(OptionsDialog, FieldsTakeDigitsOnly) {
     field->clear();
     QTest::keyClicks(field, "-1x2");
     EXPECT_EQ(field->text(), QString("12"));
+}
+
+// The path can be typed; 确定 takes it when it names a program that can be run, and otherwise says why
+// and stays open without taking it.
+TEST(OptionsDialog, TypedPathTakenWhenItCanBeRun) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("notes.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        QString typed;
+        QString message; // empty: taken
+    };
+    const Case cases[] = {
+        {"", QString::fromUtf8(kTextNoEnginePath)},
+        {dir.filePath("missing"), QString::fromUtf8(kTextEngineNotRunnable) + dir.filePath("missing")},
+        {plain.fileName(), QString::fromUtf8(kTextEngineNotRunnable) + plain.fileName()},
+        {dir.path(), QString::fromUtf8(kTextEngineNotRunnable) + dir.path()},
+        {kEngine, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        CScriptedPathDlg dlg;
+        dlg.open();
+        dlg.m_editEnginePath->setFocus();
+        QTest::keyClicks(dlg.m_editEnginePath, c.typed);
+        EXPECT_EQ(dlg.m_editEnginePath->text(), c.typed);
+        Button(dlg, 1003)->click();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dlg.messages.isEmpty());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(dlg.m_strEnginePath, c.typed);
+        } else {
+            EXPECT_EQ(dlg.messages, QStringList{c.message});
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_TRUE(dlg.m_strEnginePath.isEmpty());
+        }
+    }
+}
+
+// The file dialog opens in the folder of the path in the field, also when that file is gone; with no
+// path, where the system chooses.
+TEST(OptionsDialog, OpenStartsInThePathsFolder) {
+    CScriptedPathDlg dlg;
+    dlg.chosen = kEngine;
+    Button(dlg, 1031)->click();
+    EXPECT_TRUE(dlg.folder.isEmpty());
+    dlg.m_editEnginePath->setText("/opt/engines/old/bot");
+    Button(dlg, 1031)->click();
+    EXPECT_EQ(dlg.folder, QString("/opt/engines/old"));
+    EXPECT_EQ(dlg.m_editEnginePath->text(), kEngine);
 }
 
 TEST(OptionsDialog, OpenCancelledEmptiesThePath) {
@@ -105,21 +165,21 @@ TEST(OptionsDialog, DroppedFilesGiveTheLastName) {
 
 TEST(OptionsDialog, DealNumberMustBeAnInteger) {
     CScriptedPathDlg dlg;
-    dlg.m_editEnginePath->setText("/opt/engines/bot");
+    dlg.m_editEnginePath->setText(kEngine);
     dlg.Field(1047)->clear();
     dlg.Field(1005)->setText("6");
     Button(dlg, 1003)->click();
     EXPECT_EQ(dlg.messages, QStringList{"Enter an integer."});
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     // The path and the numbers are taken all the same.
-    EXPECT_EQ(dlg.m_strEnginePath, QString("/opt/engines/bot"));
+    EXPECT_EQ(dlg.m_strEnginePath, kEngine);
     EXPECT_EQ(dlg.m_nTotalRounds, 6);
     EXPECT_EQ(dlg.m_nGame, 0);
 }
 
 TEST(OptionsDialog, EnterClosesWithoutTakingThePath) {
     CScriptedPathDlg dlg;
-    dlg.m_editEnginePath->setText("/opt/engines/bot");
+    dlg.m_editEnginePath->setText(kEngine);
     dlg.open();
     QTest::keyClick(dlg.Field(1008), Qt::Key_Return);
     EXPECT_FALSE(dlg.isVisible());
@@ -130,7 +190,7 @@ TEST(OptionsDialog, EnterClosesWithoutTakingThePath) {
 // gives them back as shown.
 TEST(OptionsDialog, OpensWithTheValuesItIsGiven) {
     CMatchOptions values;
-    values.strEnginePath = "/opt/engines/bot";
+    values.strEnginePath = kEngine;
     values.nEngineSeat = 2;
     values.nTotalRounds = 5;
     values.nTotalGames = 7;
@@ -195,13 +255,13 @@ TEST(Dialogs, EnterPressesTheFocusedButton) {
         {"OptionsConfirm",
          [] {
              CScriptedPathDlg dlg;
-             dlg.m_editEnginePath->setText("/opt/engines/bot");
+             dlg.m_editEnginePath->setText(kEngine);
              dlg.Field(1008)->setText("4000");
              dlg.show();
              Button(dlg, 1003)->setFocus();
              QTest::keyClick(Button(dlg, 1003), Qt::Key_Return);
              EXPECT_EQ(dlg.result(), QDialog::Accepted);
-             EXPECT_EQ(dlg.m_strEnginePath, QString("/opt/engines/bot"));
+             EXPECT_EQ(dlg.m_strEnginePath, kEngine);
              EXPECT_EQ(dlg.m_nTopScore, 4000);
          }},
         {"OptionsOpen",
@@ -264,6 +324,52 @@ TEST(KeyDialog, TakesNegativeKeysAndRefusesText) {
     EXPECT_EQ(text.messages, QStringList{"Enter an integer."});
     EXPECT_NE(text.result(), QDialog::Accepted);
     EXPECT_EQ(text.m_nKey, 0);
+}
+
+// The key is typed with an audience: the field does not show it.
+TEST(KeyDialog, HidesWhatIsTyped) {
+    CScriptedKeyDlg dlg;
+    dlg.m_nKey = 0;
+    dlg.open();
+    QTest::keyClicks(dlg.m_editKey, "32010");
+    EXPECT_EQ(dlg.m_editKey->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dlg.m_editKey->displayText().indexOf("32010"), -1);
+    dlg.OnConfirm();
+    EXPECT_EQ(dlg.m_nKey, 32010);
+}
+
+// The question box: 确定 answers yes; Enter and Esc, as a slip of the hand, answer 取消.
+TEST(QuestionBox, OnlyConfirmSaysYes) {
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+        bool yes;
+    };
+    auto press = [](const char* text) {
+        return [text](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QString::fromUtf8(text))
+                    button->click();
+        };
+    };
+    const Case cases[] = {
+        {"Confirm", press("确定"), true},
+        {"Cancel", press("取消"), false},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            c.answer(box);
+        });
+        EXPECT_EQ(ShowQuestionBox(nullptr, QString::fromUtf8("放弃正在进行的比赛？")), c.yes);
+        EXPECT_EQ(shown, QString::fromUtf8("放弃正在进行的比赛？"));
+    }
 }
 
 TEST(TipDialog, ConfirmCancelAndEscape) {

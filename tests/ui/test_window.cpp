@@ -4,6 +4,7 @@
 #include "support/cards.h"
 #include "ui/cardfaces.h"
 #include "ui/loglist.h"
+#include "ui/tablepicture.h"
 #include "ui/tableview.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -76,6 +78,36 @@ TEST(Menu, EveryCommandReachesItsHandler) {
     }
     EXPECT_EQ(next, items.size());
     EXPECT_EQ(popups, (std::vector<std::string>{"博弈模式", "牌局设定", "错误超时", "牌套数据", "联系我们"}));
+}
+
+// Each 错误超时 command asks first, in the words of its menu item: 取消 books nothing, 确定 books the
+// penalty.
+TEST(Menu, TimeoutCommandsAskFirst) {
+    CScriptedDlg dlg;
+    dlg.m_nEngineSeat = 1;
+    QMenu* timeouts = nullptr;
+    for (QAction* popup : dlg.findChild<QMenuBar*>()->actions())
+        if (popup->text() == QString::fromUtf8("错误超时"))
+            timeouts = popup->menu();
+    ASSERT_NE(timeouts, nullptr);
+    const char* const asked[] = {"记录西家叫牌超时？", "记录南家叫牌超时？", "记录东家叫牌超时？",
+                                 "记录西家出牌超时？", "记录南家出牌超时？", "记录东家出牌超时？"};
+    const QList<QAction*> actions = timeouts->actions();
+    ASSERT_EQ(actions.size(), 6);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(asked[k]);
+        const int score = dlg.m_nScore;
+        dlg.questions.clear();
+        dlg.answers = {IDCANCEL};
+        actions[k]->trigger();
+        EXPECT_EQ(dlg.questions, QStringList{QString::fromUtf8(asked[k])});
+        EXPECT_EQ(dlg.m_nScore, score);
+        EXPECT_TRUE(dlg.messages.isEmpty());
+        dlg.answers = {IDOK};
+        actions[k]->trigger();
+        EXPECT_NE(dlg.m_nScore, score);
+        dlg.messages.clear();
+    }
 }
 
 TEST(Window, PlacedAndSizedAsTheTemplateSays) {
@@ -255,6 +287,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"MiddleOfTheTable", Qt::LeftButton, 500, 300, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every pixel of every card of three full hands picks that card, whatever lies over it; every pixel of
+// the table off the hands picks none. The hands are laid as the painting lays them: each card where its
+// place puts it, a later card over an earlier one, a picked one moved toward the middle.
+TEST(Clicks, EveryPixelOfAHandPicksTheCardShownThere) {
+    CScriptedDlg dlg;
+    for (int s = 0; s < kSeats; ++s)
+        for (int i = 0; i < kMaxCards; ++i) {
+            dlg.m_aHand[s][i] = kRedJoker - i;
+            dlg.m_aPicked[s][i] = i == 1 || i == 6 || i == 7 || i == kMaxCards - 1;
+        }
+    // Whose card shows at each pixel: seat * kMaxCards + slot, or -1.
+    std::vector<int> shown(kTableWidth * kTableHeight, -1);
+    for (int i = 0; i < kMaxCards; ++i)
+        for (int s = 0; s < kSeats; ++s) {
+            const CCardPlace at = HandCardPlace(s, i, dlg.m_aPicked[s][i] != 0);
+            const QRect face = QRect(at.x, at.y, CCardFaces::kWidth, CCardFaces::kHeight) &
+                               QRect(0, 0, kTableWidth, kTableHeight);
+            for (int y = face.top(); y <= face.bottom(); ++y)
+                for (int x = face.left(); x <= face.right(); ++x)
+                    shown[y * kTableWidth + x] = s * kMaxCards + i;
+        }
+    int wrong = 0;
+    for (int y = 0; y < kTableHeight; ++y)
+        for (int x = 0; x < kTableWidth; ++x) {
+            const int* flag = dlg.PickFlagAt(x, y);
+            const int picked = flag == nullptr ? -1 : static_cast<int>(flag - &dlg.m_aPicked[0][0]);
+            if (picked == shown[y * kTableWidth + x])
+                continue;
+            if (++wrong <= 5)
+                ADD_FAILURE() << "(" << x << ", " << y << ") picks " << picked << ", shows "
+                              << shown[y * kTableWidth + x];
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // The composed table against the card faces: the last card of a fanned hand whole, a covered card by its
 // visible strip, the picked offsets, the leftover cards in the play phase.
 class Table : public Match {
@@ -266,6 +333,18 @@ public:
         const QImage face = faces.Face(code).copy(0, 0, width, height).convertToFormat(part.format());
         return part == face;
     }
+
+    // Pixels of `colour` on the seat's plate as drawn.
+    int OnPlate(int seat, const QColor& colour) const {
+        const QRect plate = SeatPlateRect(seat);
+        int n = 0;
+        for (int y = plate.top(); y <= plate.bottom(); ++y)
+            for (int x = plate.left(); x <= plate.right(); ++x)
+                n += dlg.m_imgTable.pixelColor(x, y) == colour;
+        return n;
+    }
+    const QColor lit{255, 214, 64};
+    const QColor tag{204, 0, 0};
 };
 
 TEST_F(Table, CardsWhereTheyBelong) {
@@ -337,6 +416,156 @@ TEST_F(Table, PenaltiesShowAtOnce) {
     }
 }
 
+// Who is who: each seat's plate names it, the engine's seat carries the engine's program name, the seat
+// to act is lit and the declarer tagged; each plate lies clear of the cards and the controls.
+TEST_F(Table, SeatPlatesSayWhoIsWho) {
+    Start(1, "bid 2\nplay 17\n");
+    const QString engineNote = QString::fromUtf8(kTextEngineMark) + QFileInfo(CTestEngine::Path()).fileName();
+    auto plates = [&] {
+        std::vector<std::string> shown;
+        const CTablePicture picture = dlg.TablePicture();
+        for (const CSeatPlate& plate : picture.aPlates)
+            shown.push_back(
+                (plate.strName + "|" + plate.strTag + "|" + plate.strNote + "|" + (plate.bLit ? "lit" : ""))
+                    .toStdString());
+        return shown;
+    };
+    const std::string south = "南||" + engineNote.toStdString() + "|";
+    EXPECT_EQ(plates(), (std::vector<std::string>{"西|||lit", south, "东|||"}));
+    Bid(0, 0); // the engine bids 2, East is to bid
+    EXPECT_EQ(plates(), (std::vector<std::string>{"西|||", south, "东|||lit"}));
+    Bid(2, 0); // South declares and leads; East is to play
+    EXPECT_EQ(plates(),
+              (std::vector<std::string>{"西|||", "南|地主|" + engineNote.toStdString() + "|", "东|||lit"}));
+
+    // As drawn: the lit plate in its colour, the tag in red, the engine's name on its plate only.
+    const QImage& table = dlg.m_imgTable;
+    EXPECT_EQ((std::vector<bool>{OnPlate(0, lit) > 0, OnPlate(1, lit) > 0, OnPlate(2, lit) > 0}),
+              (std::vector<bool>{false, false, true}));
+    EXPECT_EQ((std::vector<bool>{OnPlate(0, tag) > 0, OnPlate(1, tag) > 0, OnPlate(2, tag) > 0}),
+              (std::vector<bool>{false, true, false}));
+    CTablePicture bare = dlg.TablePicture();
+    for (CSeatPlate& plate : bare.aPlates)
+        plate.strNote.clear();
+    QImage noNames;
+    PaintTable(noNames, bare, dlg.font());
+    for (int seat = 0; seat < kSeats; ++seat)
+        EXPECT_EQ(table.copy(SeatPlateRect(seat)) == noNames.copy(SeatPlateRect(seat)), seat != 1) << seat;
+    // The names differ, and every plate stands out from the cloth.
+    const QImage background = faces.Background().convertToFormat(table.format());
+    EXPECT_NE(noNames.copy(SeatPlateRect(0)).copy(0, 0, 40, 30),
+              noNames.copy(SeatPlateRect(1)).copy(0, 0, 40, 30));
+    for (int seat = 0; seat < kSeats; ++seat)
+        EXPECT_NE(table.copy(SeatPlateRect(seat)), background.copy(SeatPlateRect(seat))) << seat;
+
+    // Clear of every card a hand or a play can hold, of the leftover cards, the counters and the controls.
+    for (int seat = 0; seat < kSeats; ++seat) {
+        const QRect plate = SeatPlateRect(seat);
+        for (int s = 0; s < kSeats; ++s)
+            for (int i = 0; i < kMaxCards; ++i)
+                for (CCardPlace at :
+                     {HandCardPlace(s, i, false), HandCardPlace(s, i, true), PlayCardPlace(s, i)})
+                    EXPECT_FALSE(plate.intersects(QRect(at.x, at.y, CCardFaces::kWidth, CCardFaces::kHeight)))
+                        << seat << " " << s << " " << i;
+        EXPECT_FALSE(plate.intersects(QRect(396, 5, 215, 96))) << seat;
+        EXPECT_FALSE(plate.intersects(QRect(400, 280, 240, 140))) << seat;
+        for (QWidget* control : dlg.m_pTable->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(plate.intersects(control->geometry()))
+                << seat << " " << control->objectName().toStdString();
+    }
+
+    // After the match no seat is to act and no engine sits at the table.
+    PlayAll(2);
+    ASSERT_EQ(dlg.m_pEngine, nullptr);
+    EXPECT_EQ(plates(), (std::vector<std::string>{"西|||", "南|地主||", "东|||"}));
+}
+
+// A remote seat's pass shows as the engine's does, in red where the seat's play lay, and goes when a
+// remote seat acts. While the engine is asked next, the table already shows the pass and the engine's
+// seat to act.
+TEST_F(Table, RemotePassShownAsTheEngines) {
+    Start(1, "bid 2\nplay 17\nplay 22\n", 2);
+    Bid(0, 0);
+    Bid(2, 0); // South declares and leads a 7
+    Pass(2);
+    const QLabel* east = qobject_cast<QLabel*>(dlg.Control(IDC_REMOTEPASS_FIRST + 2));
+    EXPECT_FALSE(east->isHidden());
+    EXPECT_EQ(east->text(), "PASS");
+    EXPECT_EQ(Shown(), (std::vector<int>{1022, 1025}));
+    Play(0, {12}); // West's 6, confirmed although it does not beat the 7; the engine plays an 8
+    EXPECT_TRUE(east->isHidden());
+    Play(2, {34});
+
+    // West passes, and the engine, asked, stays silent.
+    dlg.fastClock = true;
+    dlg.tipAnswers = {IDOK};
+    bool passShownWhileAsked = false;
+    dlg.onTipDialog = [&] {
+        const QImage background = faces.Background().convertToFormat(dlg.m_imgTable.format());
+        const QLabel* mark = qobject_cast<QLabel*>(dlg.Control(IDC_REMOTEPASS_FIRST + 0));
+        const QLabel* engines = qobject_cast<QLabel*>(dlg.Control(IDC_AIPASS_FIRST + 0));
+        passShownWhileAsked = !mark->isHidden() && mark->text() == "PASS" &&
+                              mark->geometry() == engines->geometry() && mark->font() == engines->font() &&
+                              dlg.m_imgTable.copy(100, 0, 71, 96) == background.copy(100, 0, 71, 96) &&
+                              OnPlate(1, lit) > 0 && OnPlate(0, lit) == 0;
+    };
+    Pass(0);
+    EXPECT_TRUE(passShownWhileAsked);
+    EXPECT_EQ(dlg.questions, Texts({"这手牌不合规则（Error 5）。仍然出牌？"}));
+}
+
+// The window grows and may be maximised; the table grows with it in its own proportions, in the middle,
+// with its controls, and clicks reach the cards where they are shown. It never shrinks below its size.
+TEST_F(Table, GrownWindowScalesTheTable) {
+    Start(1, "bid 2\nplay 17\n", 2);
+    dlg.show();
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+    auto* view = static_cast<CTableView*>(dlg.m_pTable);
+    const int menu = dlg.m_pMenu->height();
+    struct Case {
+        QSize area;
+        double scale;
+        QPoint origin;
+    };
+    for (const Case& c : {Case{{2048, 1456}, 2.0, {0, 0}}, Case{{1536, 910}, 1.25, {128, 0}},
+                          Case{{1224, 1000}, 1.0 * 1224 / 1024, {0, (1000 - 870) / 2}}}) {
+        SCOPED_TRACE(c.area.width());
+        dlg.resize(c.area.width(), menu + c.area.height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_pTable->size() == c.area; }));
+        EXPECT_DOUBLE_EQ(view->Scale(), c.scale);
+        EXPECT_EQ(view->Origin(), c.origin);
+        // Where the corner of a table pixel lies in the area, and a point inside that pixel.
+        const auto corner = [&](int x, int y) {
+            return c.origin + QPoint(qRound(x * c.scale), qRound(y * c.scale));
+        };
+        const auto at = [&](int x, int y) {
+            return c.origin +
+                   QPoint(static_cast<int>((x + 0.5) * c.scale), static_cast<int>((y + 0.5) * c.scale));
+        };
+        // South's 出牌 and the log list where the table puts them, the pass labels' letters grown too.
+        EXPECT_EQ(dlg.Control(1023)->geometry().topLeft(), corner(408, 434));
+        EXPECT_NEAR(dlg.Control(1023)->width(), 87 * c.scale, 1);
+        EXPECT_EQ(dlg.Control(IDC_LOG)->geometry().topLeft(), corner(341, 108));
+        EXPECT_NEAR(dlg.Control(IDC_AIPASS_FIRST)->font().pointSizeF(), 36 * c.scale, 0.01);
+        // The picture: the cloth, and a card's white face, where the table shows them.
+        const QImage shown = dlg.m_pTable->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(at(500, 500)), faces.Background().pixelColor(0, 0));
+        EXPECT_EQ(shown.pixelColor(at(250 + 30 * 16 + 40, 574 + 70)), QColor(Qt::white));
+        // West's last card picked and put back at its scaled place; beyond its edge nothing.
+        QTest::mouseClick(dlg.m_pTable, Qt::LeftButton, {}, at(60, 32 * 16 + 90));
+        EXPECT_EQ(dlg.m_aPicked[0][16], 1);
+        QTest::mouseClick(dlg.m_pTable, Qt::RightButton, {},
+                          at(79, 32 * 16 + 90)); // it lies 10 pixels further
+        EXPECT_EQ(dlg.m_aPicked[0][16], 0);
+        QTest::mouseClick(dlg.m_pTable, Qt::LeftButton, {}, at(71, 32 * 16 + 90));
+        EXPECT_EQ(dlg.m_aPicked[0][16], 0);
+    }
+    dlg.resize(600, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_pTable->size() == QSize(1024, 728); }));
+    EXPECT_EQ(view->Scale(), 1.0);
+    EXPECT_EQ(dlg.Control(1023)->geometry(), QRect(408, 434, 87, 33));
+}
+
 // The log list follows the conversation to its newest line, selected and in view, however long the match
 // runs: here several thousand lines of passes around the table.
 TEST_F(Match, LogListFollowsALongMatch) {
@@ -391,7 +620,10 @@ TEST_F(Match, LogListFollowsALongMatch) {
 // A mid-deal table as a picture. KARVELON_TABLE_PICTURE names where it goes (docs/table.png in the
 // repository); by default it stays in the test's folder.
 TEST_F(Table, RendersAMidDealPicture) {
-    Start(1, "bid 2\nplay 17,18,19,20,21\n", 2);
+    // The engine as the first match in the README names it.
+    const QString sample = dir.Path() + "/karvelon-sample-engine";
+    ASSERT_TRUE(QFile::link(CTestEngine::Path(), sample));
+    Start(1, "bid 2\nplay 17,18,19,20,21\n", 2, 1, sample);
     Bid(0, 1);
     Bid(2, 0);
     Play(2, {36, 37, 38, 40, 41}); // East beats the engine's three 7s and two 8s with queens and kings
