@@ -7,8 +7,11 @@
 namespace {
 
 // A bid is made when the mean score of declaring at a bid of 1 reaches its threshold. Declaring at b is
-// worth b times that mean, but the playouts' estimate is rough, so the margin grows with the stake.
-constexpr int kBidThreshold[kTopBid + 1] = {0, 10, 30, 55};
+// worth b times that mean, but the estimate is rough, so the margin grows with the stake. The playouts
+// play the declarer no better than the defenders, while the search plays it better, so a hand the
+// playouts call slightly losing is still worth a bid of 1 (the thresholds were set by matches against
+// the sample engine: lower ones won more, up to these).
+constexpr int kBidThreshold[kTopBid + 1] = {0, -10, 10, 30};
 
 // Leaves the time to choose and write the answer after the last playout.
 constexpr std::int64_t kAnswerMarginUs = 1000;
