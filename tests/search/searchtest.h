@@ -81,9 +81,10 @@ public:
         while (deal.Phase() == kPhaseAuction) {
             const int seat = deal.Turn();
             const std::string reply = Ask(seat, kLineBidWhat, result);
-            const int bid = reply.size() == 7 && reply.compare(0, 4, "BID ") == 0 && reply[4] == SeatLetter(seat)
-                                ? ParseBidReply(reply.c_str())
-                                : -1;
+            const int bid =
+                reply.size() == 7 && reply.compare(0, 4, "BID ") == 0 && reply[4] == SeatLetter(seat)
+                    ? ParseBidReply(reply.c_str())
+                    : -1;
             if (bid < 0 || bid > kTopBid) {
                 ADD_FAILURE() << "seat " << seat << " bids \"" << reply << "\"";
                 return false;

@@ -113,18 +113,17 @@ TEST_P(ForcedPlays, AreAnsweredWithoutASearch) {
     EXPECT_EQ(play, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ForcedPlays,
-    ::testing::Values(
-        // Nothing but a pass follows the rocket, bombs and all.
-        ForcedCase{"PassAfterTheRocket", "3333 4 55 66 7 8 9 TT J QQ", "BJ RJ", ""},
-        // Nothing beats a straight from 3 to A in a hand without bombs.
-        ForcedCase{"PassWhenNothingBeats", "3 4 55 66 7 8 9 TT J QQ K AA", "#3 #7 #11 #15 #19 #23 #27 #31 #35 #39 #43 #47",
-                   ""},
-        // The rocket is the whole hand: it goes out, which no other play can better.
-        ForcedCase{"TheRocketGoesOut", "BJ RJ", "2", "BJ RJ"},
-        ForcedCase{"TheWholeHandGoesOut", "999 J", "888 K", "999 J"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ForcedPlays,
+                         ::testing::Values(
+                             // Nothing but a pass follows the rocket, bombs and all.
+                             ForcedCase{"PassAfterTheRocket", "3333 4 55 66 7 8 9 TT J QQ", "BJ RJ", ""},
+                             // Nothing beats a straight from 3 to A in a hand without bombs.
+                             ForcedCase{"PassWhenNothingBeats", "3 4 55 66 7 8 9 TT J QQ K AA",
+                                        "#3 #7 #11 #15 #19 #23 #27 #31 #35 #39 #43 #47", ""},
+                             // The rocket is the whole hand: it goes out, which no other play can better.
+                             ForcedCase{"TheRocketGoesOut", "BJ RJ", "2", "BJ RJ"},
+                             ForcedCase{"TheWholeHandGoesOut", "999 J", "888 K", "999 J"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // After its own play and two passes South leads its last card: the only legal play.
 TEST(ForcedPlays, ALastCardIsLedWithoutASearch) {

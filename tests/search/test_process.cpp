@@ -41,8 +41,9 @@ CRun RunProgram(const QString& program, const QStringList& args, const QByteArra
 }
 
 TEST(SearchEngineProcess, RefusesOptionsItDoesNotKnow) {
-    for (const QStringList& args : {QStringList{"--fast"}, QStringList{"--playouts"}, QStringList{"--playouts", "0"},
-                                    QStringList{"--think-ms", "-5"}, QStringList{"--seed", "x"}}) {
+    for (const QStringList& args :
+         {QStringList{"--fast"}, QStringList{"--playouts"}, QStringList{"--playouts", "0"},
+          QStringList{"--think-ms", "-5"}, QStringList{"--seed", "x"}}) {
         const CRun run = RunProgram(QStringLiteral(SEARCH_ENGINE_PATH), args);
         EXPECT_EQ(run.nExit, 2) << args.join(' ').toStdString();
         EXPECT_NE(run.strErr.find("usage: karvelon-search-engine"), std::string::npos);
@@ -52,9 +53,9 @@ TEST(SearchEngineProcess, RefusesOptionsItDoesNotKnow) {
 
 TEST(SearchEngineProcess, AnswersEachLineOnceAndEndsOnExit) {
     const CRun run = RunProgram(QStringLiteral(SEARCH_ENGINE_PATH), {"--playouts", "20", "--seed", "4"},
-                         "KARVELONVER 1.0\nINFO 1,4,1,9,9,3150\n"
-                         "DEAL B53,51,46,42,39,35,30,27,24,20,17,13,11,8,5,2,0\nBID A3\n"
-                         "LEFTOVER A7,33,52\nPLAY A1\nPLAY WHAT\nExit\nPLAY WHAT\n");
+                                "KARVELONVER 1.0\nINFO 1,4,1,9,9,3150\n"
+                                "DEAL B53,51,46,42,39,35,30,27,24,20,17,13,11,8,5,2,0\nBID A3\n"
+                                "LEFTOVER A7,33,52\nPLAY A1\nPLAY WHAT\nExit\nPLAY WHAT\n");
     EXPECT_EQ(run.nExit, 0);
     std::istringstream out(run.strOut);
     std::string line;
@@ -83,9 +84,10 @@ TEST(SearchEngineProcess, AMatchAgainstTheSampleEngineHasNoFault) {
     const QString counted = launcher("counted.sh", "--playouts 40 --seed 3");
     const QString timed = launcher("timed.sh", "--think-ms 3");
     const QString record = folder.filePath(QStringLiteral("soak.jsonl"));
-    const CRun run = RunProgram(QStringLiteral(MATCH_PATH),
-                         {"--quiet", "--seed", "22", "--sets", "11", "--concurrency", "2", "--out", record,
-                          "counted=" + counted, "timed=" + timed, QStringLiteral("sample=" SAMPLE_ENGINE_PATH)});
+    const CRun run =
+        RunProgram(QStringLiteral(MATCH_PATH),
+                   {"--quiet", "--seed", "22", "--sets", "11", "--concurrency", "2", "--out", record,
+                    "counted=" + counted, "timed=" + timed, QStringLiteral("sample=" SAMPLE_ENGINE_PATH)});
     ASSERT_EQ(run.nExit, 0) << run.strErr;
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

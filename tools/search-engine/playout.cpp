@@ -7,12 +7,12 @@ constexpr int kJokerRank = 13;
 constexpr int kTwoRank = 12;
 constexpr int kMaxSteps = 4 * kPackSize; // a deal ends far sooner: every third action at most is a pass
 
-constexpr int kOpponentClose = 4;      // cards an opponent holds when a bomb is worth spending on it
-constexpr int kOpponentFar = 7;        // cards it holds while a 2 or a joker is still worth keeping
-constexpr int kKeepHighPercent = 40;   // how often a far opponent's play is let go rather than a 2 given
-constexpr int kBombAnywayPercent = 8;  // how often a bomb goes on anything that beats
-constexpr int kWanderPercent = 8;      // how often a lead is any ordinary play rather than the liked one
-constexpr int kFollowPassPercent = 4;  // how often a seat passes although it would beat
+constexpr int kOpponentClose = 4;     // cards an opponent holds when a bomb is worth spending on it
+constexpr int kOpponentFar = 7;       // cards it holds while a 2 or a joker is still worth keeping
+constexpr int kKeepHighPercent = 40;  // how often a far opponent's play is let go rather than a 2 given
+constexpr int kBombAnywayPercent = 8; // how often a bomb goes on anything that beats
+constexpr int kWanderPercent = 8;     // how often a lead is any ordinary play rather than the liked one
+constexpr int kFollowPassPercent = 4; // how often a seat passes although it would beat
 
 int HandSize(const int* hand) {
     int n = 0;
@@ -28,7 +28,7 @@ struct CTable {
     int nSeat;
     int nCards;
     int nOpponentFewest = kMaxCards;
-    int nPartnerCards = 0; // 0 for the declarer, who has no partner
+    int nPartnerCards = 0;      // 0 for the declarer, who has no partner
     bool bPartnerLeads = false; // the play to beat is the partner's
 };
 
@@ -128,8 +128,9 @@ int ChooseFollow(const CTable& table, const int* rankCount, const CPlayList& lis
     }
     if (best >= 0) {
         const bool high = CardRank(list.Cards(best)[0]) >= kTwoRank;
-        if (pass >= 0 && ((high && table.nOpponentFewest >= kOpponentFar && random.Chance(kKeepHighPercent)) ||
-                          random.Chance(kFollowPassPercent)))
+        if (pass >= 0 &&
+            ((high && table.nOpponentFewest >= kOpponentFar && random.Chance(kKeepHighPercent)) ||
+             random.Chance(kFollowPassPercent)))
             return pass;
         return best;
     }

@@ -26,9 +26,7 @@ public:
     }
 
     // 0 .. n-1 for n >= 1.
-    int Below(int n) {
-        return static_cast<int>(((Next() >> 32) * static_cast<std::uint64_t>(n)) >> 32);
-    }
+    int Below(int n) { return static_cast<int>(((Next() >> 32) * static_cast<std::uint64_t>(n)) >> 32); }
 
     // True with probability percent / 100.
     bool Chance(int percent) { return Below(100) < percent; }

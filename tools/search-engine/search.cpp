@@ -117,8 +117,9 @@ void CSearch::ChoosePlay(const CSearchBooks& books, std::uint64_t seed, const CB
     // always among them.
     for (int i = 0; i < count; ++i) {
         m_aOrder[i] = i;
-        m_aPreference[i] = m_legal.Size(i) == 0 ? kPassPreference
-                                                : LeadPreference(rankCount, m_legal.Cards(i), m_legal.Size(i));
+        m_aPreference[i] = m_legal.Size(i) == 0
+                               ? kPassPreference
+                               : LeadPreference(rankCount, m_legal.Cards(i), m_legal.Size(i));
     }
     std::stable_sort(m_aOrder, m_aOrder + count,
                      [this](int a, int b) { return m_aPreference[a] > m_aPreference[b]; });
@@ -130,7 +131,7 @@ void CSearch::ChoosePlay(const CSearchBooks& books, std::uint64_t seed, const CB
     CRandom sampler(seed);
     int row[kRowSlots];
     bool spent = false;
-    for (int samples = 0; !spent; ) {
+    for (int samples = 0; !spent;) {
         int hands[kSeats][kRowSlots];
         books.SampleHands(sampler, hands);
         CDeal sample = root;

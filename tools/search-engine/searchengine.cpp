@@ -66,7 +66,8 @@ bool CSearchEngine::Answer(const std::string& line, std::string& reply, std::int
             SeatAt(std::string(1, letter), 0) >= 0)
             m_books.StartPlay(letter - 'A', values);
     } else if (StartsWith(line, "BID ")) {
-        if (std::sscanf(line.c_str(), kFormatBid, &letter, &values[0]) == 2 && SeatAt(std::string(1, letter), 0) >= 0)
+        if (std::sscanf(line.c_str(), kFormatBid, &letter, &values[0]) == 2 &&
+            SeatAt(std::string(1, letter), 0) >= 0)
             m_books.NoteBid(letter - 'A', values[0]);
     } else if (StartsWith(line, "PLAY ")) {
         // Own plays are never relayed; a line that claims to be one is not counted twice.
