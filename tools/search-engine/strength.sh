@@ -8,7 +8,7 @@
 #   tools/search-engine/strength.sh [--sets N] [--seed S] [--playouts "N N..."] [--triples "one two"]
 #                                   [--concurrency N] [--out DIR]
 #
-# Defaults: 60 sets (1,620 games a triple), seed 1, the budgets 6000 and 60000 playouts an answer (about
+# Defaults: 60 sets (1,620 games a triple), seed 1, the budgets 7000 and 70000 playouts an answer (about
 # 100 ms and 1,000 ms of one core of the machine they were measured on, docs/search-engine.md), both
 # triples, one table at a time, the folder strength/. Build first (./test.sh or ninja -C build).
 set -eu
@@ -21,7 +21,7 @@ sample=$build/tools/sample-engine/karvelon-sample-engine
 
 sets=60
 seed=1
-budgets="6000 60000"
+budgets="7000 70000"
 triples="one two"
 concurrency=1
 out=strength
