@@ -16,6 +16,7 @@ constexpr int kBidThreshold[kTopBid + 1] = {0, -10, 10, 30};
 // Leaves the time to choose and write the answer after the last playout.
 constexpr std::int64_t kAnswerMarginUs = 1000;
 
+// Above any play's liking: the pass, where it is allowed, is always a candidate.
 constexpr int kPassPreference = 1 << 20;
 
 // One play of the root: its index in the legal plays and its playouts.
