@@ -272,6 +272,29 @@ void CDeal::LeadAnyway(int seat, const int* cards) {
     ++m_nPlays;
 }
 
+// ---- Taking a deal up ------------------------------------------------------------------------------
+
+void CDeal::StartPlay(int declarer, int highBid, const int* leftover) {
+    ResetCounters();
+    for (int i = 0; i < kLeftoverCards; ++i)
+        m_aLeftover[i] = leftover[i];
+    m_auction.m_nDeclarer = declarer;
+    m_auction.m_nHighBid = highBid;
+    for (int s = 0; s < kSeats; ++s)
+        ClearRow(m_aPlay[s]);
+    HandOver();
+    CheckHands();
+}
+
+void CDeal::SetPosition(const int (*hands)[kRowSlots], int turn) {
+    for (int s = 0; s < kSeats; ++s) {
+        CopyRow(hands[s], m_aHand[s]);
+        SortHandOrder(m_aHand[s]);
+    }
+    m_nTurn = turn;
+    CheckHands();
+}
+
 // ---- Invariants -------------------------------------------------------------------------------------
 
 void CDeal::CheckHands() const {

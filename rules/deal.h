@@ -152,6 +152,18 @@ public:
     void LeadAnyway(int seat, const int* cards);
     void MoveTurnOn() { m_nTurn = NextSeat(m_nTurn); }
 
+    // ---- Taking a deal up where one seat sees it -------------------------------------------------
+    // An engine keeps the deal from the lines it hears, with the other seats' cards as far as it knows
+    // them; a search fills in the hidden cards and steps the deal on from there with the steps above.
+
+    // The auction as it ended at the table: `declarer` won it with `highBid` and takes the 3 `leftover`
+    // codes into its hand (which holds at most its 17 dealt cards); the play's counters start afresh and
+    // the declarer leads. The other hands stay as they are.
+    void StartPlay(int declarer, int highBid, const int* leftover);
+    // The seats hold `hands` (rows, their cards in any slots) and `turn` acts next; the auction, the play
+    // to beat and the counters stay as they are.
+    void SetPosition(const int (*hands)[kRowSlots], int turn);
+
 private:
     // The auction after a bid of `seat` counted with this outcome.
     int AfterBid(int outcome);

@@ -306,6 +306,83 @@ TEST(Deal, SpringsAndScore) {
     }
 }
 
+// A deal taken up where one seat sees it: the end of the auction told by its declarer, bid and leftover
+// cards, the play relayed into that seat's books as it goes, the hidden hands filled in at some point.
+// From there it steps on exactly as the deal itself, to the same score.
+TEST(Deal, TakenUpWhereASeatSeesItGoesOnAsTheDealItself) {
+    std::mt19937 rng(77);
+    auto list = std::make_unique<CPlayList>();
+    auto other = std::make_unique<CPlayList>();
+    int taken = 0;
+    for (int game = 0; game < 40; ++game) {
+        int cards[kPackSize];
+        for (int i = 0; i < kPackSize; ++i)
+            cards[i] = i;
+        std::shuffle(cards, cards + kPackSize, rng);
+        CDeal deal;
+        deal.Deal(cards, game % kSeats);
+        while (deal.Phase() == kPhaseAuction)
+            deal.Bid(static_cast<int>(rng() % 4));
+        if (deal.Phase() != kPhasePlay)
+            continue;
+        // The seat's books: its own cards as dealt, nothing of the others'.
+        const int seat = (game / kSeats) % kSeats;
+        int hands[kSeats][kRowSlots];
+        for (auto& hand : hands)
+            ClearRow(hand);
+        std::copy(cards + kHandCards * seat, cards + kHandCards * (seat + 1), hands[seat]);
+        CDeal books;
+        books.SetPosition(hands, seat);
+        books.StartPlay(deal.m_auction.m_nDeclarer, deal.m_auction.m_nHighBid, cards + kLeftoverFirst);
+        ASSERT_EQ(books.Phase(), kPhasePlay);
+        EXPECT_EQ(books.Turn(), deal.Turn());
+        EXPECT_EQ(books.OpeningFlag(), 0);
+        EXPECT_EQ(CountCards(books.m_aHand[deal.m_auction.m_nDeclarer]),
+                  deal.m_auction.m_nDeclarer == seat ? kMaxCards : kLeftoverCards);
+
+        const int stop = static_cast<int>(rng() % 40);
+        for (int step = 0; deal.Phase() == kPhasePlay; ++step) {
+            if (step == stop) {
+                ++taken;
+                CDeal sample = books;
+                sample.SetPosition(deal.m_aHand, deal.Turn());
+                EXPECT_EQ(std::memcmp(sample.m_aHand, deal.m_aHand, sizeof deal.m_aHand), 0);
+                EXPECT_EQ(std::memcmp(sample.m_aPlay, deal.m_aPlay, sizeof deal.m_aPlay), 0);
+                EXPECT_EQ(std::memcmp(&sample.m_toBeat, &deal.m_toBeat, sizeof deal.m_toBeat), 0);
+                EXPECT_EQ(std::memcmp(sample.m_aToBeat, deal.m_aToBeat, sizeof deal.m_aToBeat), 0);
+                EXPECT_EQ(sample.m_nToBeatSeat, deal.m_nToBeatSeat);
+                EXPECT_EQ(sample.m_nDeclarerSpring, deal.m_nDeclarerSpring);
+                EXPECT_EQ(sample.m_nDefenderSpring, deal.m_nDefenderSpring);
+                EXPECT_EQ(sample.OpeningFlag(), deal.OpeningFlag());
+                EXPECT_EQ(sample.Unit(), deal.Unit());
+                CDeal original = deal;
+                while (original.Phase() == kPhasePlay) {
+                    const int count = original.LegalPlays(*list);
+                    ASSERT_EQ(sample.LegalPlays(*other), count);
+                    Row row;
+                    list->Row(static_cast<int>(rng() % count), row.data());
+                    ASSERT_EQ(original.Play(row.data()), kPlayAccepted);
+                    ASSERT_EQ(sample.Play(row.data()), kPlayAccepted);
+                }
+                EXPECT_EQ(sample.Phase(), kPhaseOver);
+                for (int s = 0; s < kSeats; ++s)
+                    EXPECT_EQ(sample.Score(s), original.Score(s)) << "game " << game << " seat " << s;
+            }
+            // The play goes on, and the seat hears it.
+            const int actor = deal.Turn();
+            Row row;
+            list->Row(static_cast<int>(rng() % deal.LegalPlays(*list)), row.data());
+            ASSERT_EQ(deal.Play(row.data()), kPlayAccepted);
+            if (row[0] < 0)
+                books.RelayPass(actor);
+            else
+                books.RelayPlay(actor, row.data());
+            books.MoveTurnOn();
+        }
+    }
+    EXPECT_GT(taken, 10);
+}
+
 // ---- Legal plays against the validation, over random deals --------------------------------------------
 
 // Every card set the hand can make, by its ranks: each rank's count from 0 to what the hand holds, made of
