@@ -1,6 +1,7 @@
 // The search engine as a child process: its options, and a soak of the karvelon-match program with it
 // against the sample engine, one search engine at a playout budget and one at a time budget, with no
 // fault in any game.
+#include "match/header.h"
 #include "match/record.h"
 
 #include <QFile>
@@ -94,6 +95,8 @@ TEST(SearchEngineProcess, AMatchAgainstTheSampleEngineHasNoFault) {
     int games = 0;
     while (!file.atEnd()) {
         const std::string line = file.readLine().toStdString();
+        if (IsHeaderLine(line))
+            continue;
         CGameRecord game;
         std::string why;
         ASSERT_TRUE(ParseRecordLine(line, game, why)) << why;
