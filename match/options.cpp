@@ -54,7 +54,9 @@ int CTableSettings::*InfoOption(const QString& arg) {
 // The options that change no game: the header's command line leaves them out, so every shard, every
 // number of tables and every resumed run of one match has the same.
 bool ChangesNoGame(const QString& option) {
-    for (const char* name : {"--out", "--concurrency", "--logs", "--quiet", "--resume", "--shard"})
+    // The sequential test and the reports change when a run stops or what it prints, never a game.
+    for (const char* name : {"--out", "--concurrency", "--logs", "--quiet", "--resume", "--shard", "--sprt",
+                             "--sprt-delta", "--sprt-alpha", "--sprt-beta", "--report-every"})
         if (option == QLatin1String(name))
             return true;
     return false;
@@ -231,7 +233,7 @@ std::string UsageText() {
            "  --engines FILE        the engines of a JSON file: [{\"name\": N, \"cmd\": P, \"args\": [...],\n"
            "                        \"dir\": D, \"env\": {\"KEY\": \"VALUE\"}}, ...]\n"
            "Deals (one of):\n"
-           "  --deals FILE          a plain deal set (cards.dat format)\n"
+           "  --deals FILE          plain deal sets (cards.dat format; one set or several in a row)\n"
            "  --keys FILE --key K   a keyed deal set and its key\n"
            "  --seed S [--sets N]   N generated sets of nine deals, seeded S, S+1, ... (N: 1)\n"
            "Clocks and faults:\n"
@@ -245,6 +247,13 @@ std::string UsageText() {
            ")\n"
            "  --max-faults N        an engine with N faults is withdrawn: its games still to play are\n"
            "                        charged to it without playing them (no limit)\n"
+           "Testing an engine:\n"
+           "  --gauntlet [K]        the first K engines (1) are candidates: every three that play hold one\n"
+           "                        candidate and two of the others\n"
+           "  --sprt A:B --sprt-delta D [--sprt-alpha a] [--sprt-beta b]\n"
+           "                        stop as soon as the sequential test decides whether engine A scores D\n"
+           "                        points a deal more than B on the same cards (a, b: 0.05)\n"
+           "  --report-every N      the standings every N games\n"
            "Options:\n"
            "  --seatings rotate|all three seatings a deal (rotate) or all six orders (all)\n"
            "  --concurrency N       tables playing at once (1)\n"
@@ -532,6 +541,46 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
         } else if (arg == QLatin1String("--quiet")) {
             if (!flag(o.m_bQuiet))
                 return false;
+        } else if (arg == QLatin1String("--gauntlet")) {
+            // The count is optional: a whole number right after it is the count.
+            qint64 count = 1, given = 0;
+            if (!inlineValue && i + 1 < args.size() && ReadInt(args[i + 1], 1, 1000000, given)) {
+                count = given;
+                ++i;
+            }
+            else if (inlineValue && !ReadInt(value, 1, 1000000, count)) {
+                error = "--gauntlet: " + Quoted(value) + " is not a number of candidates from 1";
+                return false;
+            }
+            o.m_nGauntlet = static_cast<int>(count);
+        } else if (arg == QLatin1String("--sprt")) {
+            if (!next())
+                return false;
+            const int colon = value.indexOf(QLatin1Char(':'));
+            o.m_strSprtA = value.left(colon).toStdString();
+            o.m_strSprtB = value.mid(colon + 1).toStdString();
+            if (colon <= 0 || o.m_strSprtB.empty() || o.m_strSprtA == o.m_strSprtB) {
+                error = "--sprt: " + Quoted(value) + " is not A:B with two engines' names";
+                return false;
+            }
+            o.m_bSprt = true;
+        } else if (arg == QLatin1String("--sprt-delta") || arg == QLatin1String("--sprt-alpha") ||
+                   arg == QLatin1String("--sprt-beta")) {
+            if (!next())
+                return false;
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok) {
+                error = arg.toStdString() + ": " + Quoted(value) + " is not a number";
+                return false;
+            }
+            (arg == QLatin1String("--sprt-delta")   ? o.m_sprt.m_dDelta
+             : arg == QLatin1String("--sprt-alpha") ? o.m_sprt.m_dAlpha
+                                                    : o.m_sprt.m_dBeta) = number;
+        } else if (arg == QLatin1String("--report-every")) {
+            if (!number(1, 1000000000, n))
+                return false;
+            o.m_nReportEvery = static_cast<int>(n);
         } else if (int CTableSettings::*field = InfoOption(arg)) {
             if (!number(kIntMin, kIntMax, n))
                 return false;
@@ -564,6 +613,40 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
     }
     if (!o.m_bHasSeed && o.m_nSets != 1) {
         error = "--sets goes with --seed";
+        return false;
+    }
+    const int engines = static_cast<int>(o.m_engines.size());
+    if (o.m_nGauntlet > 0 && engines - o.m_nGauntlet < 2) {
+        error = "--gauntlet " + std::to_string(o.m_nGauntlet) + ": " + std::to_string(engines) +
+                " engines leave fewer than two to meet the candidates";
+        return false;
+    }
+    if (o.m_bSprt) {
+        const std::string settings = CheckSprtSettings(o.m_sprt);
+        if (!settings.empty()) {
+            error = settings;
+            return false;
+        }
+        int a = -1, b = -1;
+        for (int e = 0; e < engines; ++e) {
+            if (o.m_engines[e].m_strName == o.m_strSprtA)
+                a = e;
+            if (o.m_engines[e].m_strName == o.m_strSprtB)
+                b = e;
+        }
+        if (a < 0 || b < 0) {
+            error = "--sprt: " + std::string(a < 0 ? o.m_strSprtA : o.m_strSprtB) + " is not an engine of the match";
+            return false;
+        }
+        // Two candidates of a gauntlet never meet.
+        if (o.m_nGauntlet > 0 && a < o.m_nGauntlet && b < o.m_nGauntlet) {
+            error = "--sprt " + o.m_strSprtA + ":" + o.m_strSprtB +
+                    ": two candidates of the gauntlet never play the same cards";
+            return false;
+        }
+    } else if (o.m_sprt.m_dDelta != 0 || o.m_sprt.m_dAlpha != CSprtSettings{}.m_dAlpha ||
+               o.m_sprt.m_dBeta != CSprtSettings{}.m_dBeta) {
+        error = "--sprt-delta, --sprt-alpha and --sprt-beta go with --sprt A:B";
         return false;
     }
     if (!o.m_table.m_strLogDir.isEmpty() && !QFileInfo(o.m_table.m_strLogDir).isDir()) {
@@ -614,6 +697,13 @@ CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
     return h;
 }
 
+CMatchPlan MatchPlan(const CRunOptions& o, int sets) {
+    const int engines = static_cast<int>(o.m_engines.size());
+    if (o.m_nGauntlet > 0)
+        return CMatchPlan(GauntletGroups(engines, o.m_nGauntlet), sets, o.m_nSeatings);
+    return CMatchPlan(engines, sets, o.m_nSeatings);
+}
+
 bool LoadDealSets(const CRunOptions& o, std::vector<CDealSet>& sets, std::string& error) {
     sets.clear();
     int deals[kDealsPerSet][kPackSize];
@@ -627,32 +717,40 @@ bool LoadDealSets(const CRunOptions& o, std::vector<CDealSet>& sets, std::string
         return true;
     }
 
-    // Entries that no value filled stay -1, so a short file is refused like a damaged deal.
-    std::fill(&deals[0][0], &deals[0][0] + kSetCodes, -1);
     const QString path = o.m_strDeals.isEmpty() ? o.m_strKeys : o.m_strDeals;
     const std::string where = path.toStdString();
     std::ifstream file;
     if (QFileInfo(path).isFile())
         file.open(QFile::encodeName(path).toStdString());
-    if (!o.m_strKeys.isEmpty()) {
-        if (o.m_nKey == 0) {
-            error = std::string(kTextKeyZero) + " (--key)";
-            return false;
-        }
-        if (!file.is_open()) {
-            error = std::string(kTextKeysOpenFailed) + " (" + where + ")";
-            return false;
-        }
-        if (!ReadKeyedDeals(file, static_cast<std::int32_t>(o.m_nKey), deals).m_bDecoded) {
-            error = std::string(kTextWrongKey) + " (" + where + ")";
-            return false;
-        }
-    } else {
+    // A plain file holds one set or several in a row, every one whole.
+    if (o.m_strKeys.isEmpty()) {
         if (!file.is_open()) {
             error = where + ": the deal set cannot be opened";
             return false;
         }
-        ReadPlainDeals(file, deals);
+        std::vector<DealSetCodes> read;
+        const CDealSetsRead result = ReadPlainDealSets(file, read);
+        if (result.m_nFault != kSetsRead) {
+            error = where + ": " + DealSetsFaultText(result);
+            return false;
+        }
+        sets.assign(read.begin(), read.end());
+        return true;
+    }
+
+    // Entries that no value filled stay -1, so a short file is refused like a damaged deal.
+    std::fill(&deals[0][0], &deals[0][0] + kSetCodes, -1);
+    if (o.m_nKey == 0) {
+        error = std::string(kTextKeyZero) + " (--key)";
+        return false;
+    }
+    if (!file.is_open()) {
+        error = std::string(kTextKeysOpenFailed) + " (" + where + ")";
+        return false;
+    }
+    if (!ReadKeyedDeals(file, static_cast<std::int32_t>(o.m_nKey), deals).m_bDecoded) {
+        error = std::string(kTextWrongKey) + " (" + where + ")";
+        return false;
     }
     for (int d = 0; d < kDealsPerSet; ++d)
         if (!IsDealValid(deals[d])) {

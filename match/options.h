@@ -4,6 +4,7 @@
 #include "deals/dealset.h"
 #include "match/header.h"
 #include "match/plan.h"
+#include "match/sprt.h"
 #include "match/table.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ inline constexpr int kExitBadUsage = 2;  // bad options or files
 inline constexpr int kExitNoEngine = 3;  // an engine could not be started
 inline constexpr int kExitStopped = 130; // interrupted; the record holds every finished game
 
-using CDealSet = std::array<int, kDealsPerSet * kPackSize>;
+using CDealSet = DealSetCodes;
 
 struct CRunOptions {
     std::vector<CEngineEntry> m_engines;
@@ -36,6 +37,12 @@ struct CRunOptions {
     int m_nShard = 1; // --shard K/N
     int m_nShards = 1;
     int m_nMaxFaults = 0; // --max-faults: faults that withdraw an engine; 0: none do
+    int m_nGauntlet = 0;  // --gauntlet K: the first K engines are candidates; 0: a round robin of triples
+    bool m_bSprt = false; // --sprt A:B: stop once the sequential test decides whether A beats B
+    std::string m_strSprtA;
+    std::string m_strSprtB;
+    CSprtSettings m_sprt;
+    int m_nReportEvery = 0; // --report-every N: the standings every N games; 0: only at the end
     bool m_bQuiet = false;
     CTableSettings m_table; // clocks, INFO values, log folder
     // The command line as the record's header keeps it: without the options that change no game, and
@@ -59,8 +66,11 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, 
                      std::string& error);
 bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, std::string& error);
 
-// Reads or generates the deal sets the options name; false with `error` holding what the console would
-// say of the file or key, and where.
+// The plan of the match the options name: a gauntlet or a round robin of triples.
+CMatchPlan MatchPlan(const CRunOptions& options, int sets);
+
+// Reads or generates the deal sets the options name (a --deals file may hold several sets); false with
+// `error` holding what the console would say of the file or key, and where.
 bool LoadDealSets(const CRunOptions& options, std::vector<CDealSet>& sets, std::string& error);
 
 // The record's header for a match of these options with `games` games in all, begun now.

@@ -98,7 +98,13 @@ struct CMatchRunner::CShared {
     std::size_t m_nFinished = 0;                  // games this run finished
     int m_nWriteError = 0;                        // the error of the first write that failed
     std::string m_strStartError;
-    CStandings m_progress; // of the games this run wrote
+    CStandings m_progress; // of the games the record holds
+    // The sequential test of engine A against B, fed in game order, and the deals it pairs.
+    std::unique_ptr<CSprt> m_pSprt;
+    std::unique_ptr<CDealPairing> m_pPairing;
+    std::map<long long, CGameRecord> m_heldGames; // games the record held, for the test, until counted
+    std::size_t m_nReported = 0;                  // games written when the standings were last reported
+    std::FILE* m_pOut = nullptr;
     // By the record's game: the engines (match indices) at fault in each game it held before this run.
     std::map<long long, std::vector<int>> m_heldFaults;
     // By engine: its faults in the games written so far, in game order, which is what withdraws it.
@@ -114,8 +120,7 @@ struct CMatchRunner::CShared {
 CMatchRunner::CMatchRunner(const CRunOptions& options, std::vector<CDealSet> sets,
                            const std::atomic<bool>* stop)
     : m_options(options), m_sets(std::move(sets)), m_pStop(stop),
-      m_plan(static_cast<int>(options.m_engines.size()), static_cast<int>(m_sets.size()),
-             options.m_nSeatings) {}
+      m_plan(MatchPlan(options, static_cast<int>(m_sets.size()))) {}
 
 CGameSetup CMatchRunner::Setup(long long index) const {
     const CGameId id = m_plan.Game(index);
@@ -200,6 +205,9 @@ bool CMatchRunner::ReadRecord(const CMatchHeader& header, CShared& shared, bool&
                 1;
             int seats[kSeats];
             m_plan.EnginesAtSeats(m_plan.Game(game), seats);
+            shared.m_progress.Add(record);
+            if (shared.m_pSprt)
+                shared.m_heldGames[game] = record;
             std::vector<int>& faulty = shared.m_heldFaults[game];
             for (int i = 0; i < record.FaultCount(); ++i)
                 if (record.FaultAt(i).m_nKind != kWithdrawnFault)
@@ -259,6 +267,11 @@ void CMatchRunner::WriteInOrder(CShared& shared) {
         if (shared.m_held[shared.m_nWritten]) {
             for (int engine : shared.m_heldFaults[game])
                 count(engine);
+            const auto held = shared.m_heldGames.find(game);
+            if (held != shared.m_heldGames.end()) {
+                Test(shared, held->second);
+                shared.m_heldGames.erase(held);
+            }
             ++shared.m_nWritten;
             continue;
         }
@@ -274,6 +287,7 @@ void CMatchRunner::WriteInOrder(CShared& shared) {
             shared.m_bHalt = true;
         }
         shared.m_progress.Add(record);
+        Test(shared, record);
         int seats[kSeats];
         m_plan.EnginesAtSeats(m_plan.Game(game), seats);
         for (int i = 0; i < record.FaultCount(); ++i)
@@ -281,7 +295,38 @@ void CMatchRunner::WriteInOrder(CShared& shared) {
                 count(seats[record.FaultAt(i).m_nSeat]);
         shared.m_pending.erase(pending);
         ++shared.m_nWritten;
+        Report(shared);
     }
+}
+
+// Feeds a game to the sequential test; once it decides, no further game is handed out: the games being
+// played still finish and are recorded. Holds shared.m_mutex.
+void CMatchRunner::Test(CShared& shared, const CGameRecord& record) {
+    double difference = 0;
+    if (!shared.m_pSprt || !shared.m_pPairing->Add(record, difference))
+        return;
+    if (shared.m_pSprt->Decision() == kSprtContinue && shared.m_pSprt->Add(difference) != kSprtContinue) {
+        shared.m_bHalt = true;
+        Say(shared, "the sequential test has decided after " + std::to_string(shared.m_pSprt->Pairs()) +
+                        " deals: " + shared.m_pSprt->Progress());
+    }
+}
+
+// The standings so far, every --report-every games written. Holds shared.m_mutex.
+void CMatchRunner::Report(CShared& shared) {
+    const int every = m_options.m_nReportEvery;
+    if (every <= 0 || shared.m_nFinished - shared.m_nReported < static_cast<std::size_t>(every))
+        return;
+    shared.m_nReported = shared.m_nFinished;
+    std::string text = shared.m_progress.Format();
+    if (shared.m_pSprt)
+        text += shared.m_pSprt->Verdict(m_options.m_strSprtA, m_options.m_strSprtB) + "\n";
+    std::lock_guard<std::mutex> lock(shared.m_printMutex);
+    if (shared.m_bTerminal)
+        std::fputs("\r\033[K", shared.m_pErr);
+    std::fputs(text.c_str(), shared.m_pOut);
+    std::fputc('\n', shared.m_pOut);
+    std::fflush(shared.m_pOut);
 }
 
 void CMatchRunner::Finish(CShared& shared, std::size_t slot, CGameRecord record) {
@@ -390,7 +435,13 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     shared.m_aStarted.assign(engines, 0);
     shared.m_aUnstartable.assign(engines, std::string());
     shared.m_pErr = err;
+    shared.m_pOut = out;
     shared.m_bTerminal = progress == err && isatty(fileno(err));
+    if (m_options.m_bSprt) {
+        shared.m_pSprt = std::make_unique<CSprt>(m_options.m_sprt);
+        shared.m_pPairing = std::make_unique<CDealPairing>(m_options.m_strSprtA, m_options.m_strSprtB,
+                                                           m_plan.Seatings());
+    }
 
     std::string error;
     bool hasLines = false;
@@ -443,19 +494,22 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
             return;
         std::size_t finished;
         std::string leader;
+        std::string test;
         {
             std::lock_guard<std::mutex> lock(shared.m_mutex);
             finished = shared.m_nFinished;
             leader = shared.m_progress.Leader();
+            if (shared.m_pSprt)
+                test = ", " + shared.m_pSprt->Progress();
         }
         const double seconds = clock.elapsed() / 1000.0;
         const double rate = seconds > 0 ? finished / seconds : 0;
         const long long left = static_cast<long long>(shared.m_toPlay.size() - finished);
-        char line[256];
-        std::snprintf(line, sizeof line, "games %lld of %lld, %.1f games/s, %s left%s%s",
+        char line[320];
+        std::snprintf(line, sizeof line, "games %lld of %lld, %.1f games/s, %s left%s%s%s",
                       already + static_cast<long long>(finished), inShard, rate,
                       rate > 0 ? Duration(left / rate).c_str() : "?", leader.empty() ? "" : ", leader ",
-                      leader.c_str());
+                      leader.c_str(), test.c_str());
         std::lock_guard<std::mutex> lock(shared.m_printMutex);
         if (terminal)
             std::fprintf(progress, "\r\033[K%s%s", line, last ? "\n" : "");
@@ -505,9 +559,15 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     CStandings standings;
     if (!ReadStandings(path, standings, error))
         return fail(error, kExitBadUsage);
+    const bool decided = shared.m_pSprt && shared.m_pSprt->Decision() != kSprtContinue;
     if (stopped)
         std::fprintf(out, "Stopped: the record holds every game finished so far.\n");
+    else if (decided)
+        std::fprintf(out, "The sequential test decided: the match stopped there; the record holds every "
+                          "game finished.\n");
     std::fputs(standings.Format().c_str(), out);
+    if (shared.m_pSprt)
+        std::fprintf(out, "\n%s\n", shared.m_pSprt->Verdict(m_options.m_strSprtA, m_options.m_strSprtB).c_str());
     std::fflush(out);
     return stopped ? kExitStopped : kExitDone;
 }

@@ -34,6 +34,8 @@ private:
     void Finish(CShared& shared, std::size_t slot, CGameRecord record);
     void WriteInOrder(CShared& shared);
     void Withdraw(CShared& shared, CGameRecord& record);
+    void Test(CShared& shared, const CGameRecord& record);
+    void Report(CShared& shared);
     void Say(CShared& shared, const std::string& line);
 
     CRunOptions m_options;

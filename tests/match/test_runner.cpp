@@ -5,6 +5,7 @@
 #include "match/header.h"
 #include "match/plan.h"
 #include "match/record.h"
+#include "match/sprt.h"
 #include "match/runtest.h"
 #include "support/children.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -103,7 +105,16 @@ std::vector<CBadCase> BadCases() {
         {"FullDisk", with(seed + QStringList{"--out", "/dev/full"}), "the disk is full"},
         {"SameNameTwice", seed + SampleEngines({"a", "a", "c"}), "two engines are named"},
         {"NoSuchDealFile", with({"--deals", "none.dat"}), "none.dat: the deal set cannot be opened"},
-        {"ShortDealFile", with({"--deals", "short.dat"}), kTextBadDeal},
+        {"ShortDealFile", with({"--deals", "short.dat"}), "short.dat: set 1 is cut short"},
+        {"GauntletWithoutAPool", with(seed + QStringList{"--gauntlet", "2"}), "fewer than two"},
+        {"TestOfAnUnknownEngine", with(seed + QStringList{"--sprt", "a:x", "--sprt-delta", "100"}),
+         "--sprt: x is not an engine"},
+        {"TestWithoutADifference", with(seed + QStringList{"--sprt", "a:b"}), "--sprt-delta"},
+        {"DifferenceWithoutATest", with(seed + QStringList{"--sprt-delta", "100"}), "go with --sprt A:B"},
+        {"CandidatesNeverMeet",
+         seed + QStringList{"--gauntlet", "2", "--sprt", "a:b", "--sprt-delta", "100"} +
+             SampleEngines({"a", "b", "c", "d"}),
+         "never play the same cards"},
         {"NoSuchKeyFile", with({"--keys", "none.keys", "--key", "32"}), kTextKeysOpenFailed},
         {"ZeroKey", with({"--keys", "cards.keys", "--key", "0"}), kTextKeyZero},
         {"WrongKey", with({"--keys", "cards.keys", "--key", "64"}), kTextWrongKey},
@@ -372,6 +383,76 @@ TEST(MatchRun, AnEngineThatCannotStartStopsTheRun) {
     EXPECT_NE(run.m_strErr.find("cannot start engine broken"), std::string::npos) << run.m_strErr;
     EXPECT_NE(run.m_strErr.find("is not a program this system can run"), std::string::npos) << run.m_strErr;
     EXPECT_FALSE(QFile::exists(folder.Path(QStringLiteral("match.jsonl"))));
+}
+
+// A gauntlet: every game holds the candidate once, and the groups are the candidate with each pair of
+// the others.
+TEST(MatchRun, AGauntletMeasuresTheCandidateInEveryGame) {
+    CMatchFolder folder;
+    const CRun run = RunMatch(QStringList{"--seed", "1", "--quiet", "--gauntlet"} +
+                                  SampleEngines({"new", "old1", "old2", "old3"}),
+                              folder.Path(QString()));
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    const std::string games = GameLines(folder.Read(QStringLiteral("match.jsonl")));
+    std::istringstream in(games);
+    int count = 0;
+    std::set<std::vector<std::string>> groups;
+    for (std::string line; std::getline(in, line); ++count) {
+        CGameRecord record;
+        ASSERT_TRUE(ParseRecordLine(line, record));
+        std::vector<std::string> engines(record.m_aEngines, record.m_aEngines + kSeats);
+        EXPECT_EQ(std::count(engines.begin(), engines.end(), "new"), 1) << line;
+        std::sort(engines.begin(), engines.end());
+        groups.insert(engines);
+    }
+    EXPECT_EQ(count, 3 * kDealsPerSet * 3); // three groups, nine deals, three seatings
+    EXPECT_EQ(groups.size(), 3u);
+}
+
+// A stronger engine against a weaker one: the sequential test decides for the stronger long before the
+// match's games are played, the run stops there, and the standings say so.
+TEST(MatchRun, TheSequentialTestStopsTheRunOnceItDecides) {
+    CMatchFolder folder;
+    const QString weak = QStringLiteral(INSTANT_ENGINE_PATH);
+    const CRun run = RunMatch(QStringList{"--seed", "1", "--sets", "20", "--quiet", "--sprt", "strong:weak",
+                                          "--sprt-delta", "300", "--report-every", "12", "strong=" SAMPLE_ENGINE_PATH,
+                                          "weak=" + weak, "other=" + weak},
+                              folder.Path(QString()));
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    EXPECT_NE(run.m_strOut.find("H1 accepted after"), std::string::npos) << run.m_strOut;
+    EXPECT_NE(run.m_strOut.find("strong scores 300 a deal more than weak"), std::string::npos) << run.m_strOut;
+    EXPECT_NE(run.m_strErr.find("the sequential test has decided"), std::string::npos) << run.m_strErr;
+    // The standings came every 12 games while it ran.
+    EXPECT_NE(run.m_strOut.find("Standings after 12 games"), std::string::npos) << run.m_strOut;
+    EXPECT_NE(run.m_strOut.find("Standings after 24 games"), std::string::npos) << run.m_strOut;
+    const std::string games = GameLines(folder.Read(QStringLiteral("match.jsonl")));
+    const long long played = std::count(games.begin(), games.end(), '\n');
+    EXPECT_GE(played, 3 * kSprtMinimumPairs);
+    EXPECT_LT(played, 20 * kDealsPerSet * 3 / 2);
+}
+
+// A deal file of several sets plays every set, as --seed S --sets N plays the same sets generated.
+TEST(MatchRun, ADealFileOfSeveralSetsPlaysThemAll) {
+    CMatchFolder folder;
+    std::string text;
+    for (quint32 seed : {7u, 8u}) {
+        int deals[kDealsPerSet][kPackSize];
+        CDealRandom random(seed);
+        ShuffleDealSet(random, deals);
+        text += FormatDealSet(deals);
+    }
+    folder.Write(QStringLiteral("two.dat"), text);
+    const QStringList engines = SampleEngines({"a", "b", "c"});
+    const CRun file = RunMatch(QStringList{"--deals", "two.dat", "--quiet", "--out", "file.jsonl"} + engines,
+                               folder.Path(QString()));
+    const CRun seed = RunMatch(QStringList{"--seed", "7", "--sets", "2", "--quiet", "--out", "seed.jsonl"} +
+                                   engines,
+                               folder.Path(QString()));
+    ASSERT_EQ(file.m_nExit, 0) << file.m_strErr;
+    ASSERT_EQ(seed.m_nExit, 0) << seed.m_strErr;
+    const std::string games = GameLines(folder.Read(QStringLiteral("file.jsonl")));
+    EXPECT_EQ(std::count(games.begin(), games.end(), '\n'), 2 * kDealsPerSet * 3);
+    EXPECT_EQ(WithoutTimes(games), WithoutTimes(GameLines(folder.Read(QStringLiteral("seed.jsonl")))));
 }
 
 TEST(MatchRecord, StringsAreEscapedAndReadBack) {

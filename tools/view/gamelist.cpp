@@ -1,6 +1,7 @@
 // The list of a record's games and its filter.
 #include "tools/view/gamelist.h"
 #include "tools/view/gamesteps.h"
+#include <QStringList>
 
 namespace {
 
@@ -10,14 +11,16 @@ const char* const kHeaders[CGameListModel::kColumns] = {
 
 QString Engine(const CGameRecord& game, int seat) { return QString::fromStdString(game.m_aEngines[seat]); }
 
-// The fault in short: whose it was and what.
+// The faults in short: whose each was and what.
 QString FaultCell(const CGameRecord& game) {
-    const CRecordFault& fault = game.m_fault;
-    if (fault.m_nKind == kNoFault)
-        return QString();
-    return QStringLiteral("%1 (%2): %3")
-        .arg(QLatin1String(SeatName(fault.m_nSeat)), QString::fromStdString(fault.m_strEngine),
-             QString::fromStdString(FaultText(fault)));
+    QStringList faults;
+    for (int i = 0; i < game.FaultCount(); ++i) {
+        const CRecordFault& fault = game.FaultAt(i);
+        faults << QStringLiteral("%1 (%2): %3")
+                      .arg(QLatin1String(SeatName(fault.m_nSeat)), QString::fromStdString(fault.m_strEngine),
+                           QString::fromStdString(FaultText(fault)));
+    }
+    return faults.join(QStringLiteral("; "));
 }
 
 } // namespace

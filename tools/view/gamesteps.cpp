@@ -67,6 +67,8 @@ std::string FaultText(const CRecordFault& fault) {
         return "Timeout: " + fault.m_strDetail;
     case kCrashFault:
         return "Crash: " + fault.m_strDetail;
+    case kWithdrawnFault:
+        return "Withdrawn: " + fault.m_strDetail;
     default:
         return std::string();
     }

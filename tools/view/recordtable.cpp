@@ -160,6 +160,13 @@ void CRecordTable::Compose(const CGameRecord& game, const std::vector<CGameStep>
             m_listNotes
                 << QStringLiteral("Reply: %1").arg(QString::fromStdString(fault.m_strReply).simplified());
         m_listNotes << QStringLiteral("Fault, %1: %2").arg(who, QString::fromStdString(FaultText(fault)));
+        // Others that failed the same exchange.
+        for (int i = 1; i < game.FaultCount(); ++i) {
+            const CRecordFault& also = game.FaultAt(i);
+            m_listNotes << QStringLiteral("Fault, %1 (%2): %3")
+                               .arg(QLatin1String(SeatName(also.m_nSeat)), QString::fromStdString(also.m_strEngine),
+                                    QString::fromStdString(FaultText(also)));
+        }
         m_bFaultNote = true;
     }
 
