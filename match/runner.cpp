@@ -560,6 +560,8 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     if (!ReadStandings(path, standings, error))
         return fail(error, kExitBadUsage);
     const bool decided = shared.m_pSprt && shared.m_pSprt->Decision() != kSprtContinue;
+    if (decided)
+        standings.SetMissing(std::string()); // the games left out were left out on purpose
     if (stopped)
         std::fprintf(out, "Stopped: the record holds every game finished so far.\n");
     else if (decided)

@@ -422,6 +422,8 @@ TEST(MatchRun, TheSequentialTestStopsTheRunOnceItDecides) {
     EXPECT_NE(run.m_strOut.find("H1 accepted after"), std::string::npos) << run.m_strOut;
     EXPECT_NE(run.m_strOut.find("strong scores 300 a deal more than weak"), std::string::npos) << run.m_strOut;
     EXPECT_NE(run.m_strErr.find("the sequential test has decided"), std::string::npos) << run.m_strErr;
+    // The games left unplayed were left on purpose: nothing asks to resume the run.
+    EXPECT_EQ(run.m_strOut.find("resume"), std::string::npos) << run.m_strOut;
     // The standings came every 12 games while it ran.
     EXPECT_NE(run.m_strOut.find("Standings after 12 games"), std::string::npos) << run.m_strOut;
     EXPECT_NE(run.m_strOut.find("Standings after 24 games"), std::string::npos) << run.m_strOut;
