@@ -3,6 +3,7 @@
 // it ends on "Exit" or at the end of its input.
 //
 //   karvelon-search-engine [--think-ms MS] [--playouts N] [--seed N]
+#include "tools/sample-engine/lineloop.h"
 #include "tools/search-engine/searchengine.h"
 
 #include <unistd.h>
@@ -59,17 +60,6 @@ bool ReadOptions(int argc, char** argv, CSearchOptions& options) {
     return true;
 }
 
-// One write for the whole answer: the referee reads each answer with a single read.
-bool WriteReply(const std::string& reply) {
-    for (;;) {
-        const ssize_t n = write(STDOUT_FILENO, reply.data(), reply.size());
-        if (n == static_cast<ssize_t>(reply.size()))
-            return true;
-        if (n >= 0 || errno != EINTR)
-            return false;
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,27 +70,9 @@ int main(int argc, char** argv) {
     }
     // The search keeps its lists of legal plays, too large for the stack.
     auto engine = std::make_unique<CSearchEngine>(options);
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return 0;
-        // The time of an answer runs from when its question arrived.
-        const std::int64_t arrived = CBudget::SteadyMicroseconds();
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            std::string reply;
-            if (!engine->Answer(line, reply, arrived))
-                return 0;
-            if (!WriteReply(reply))
-                return 1;
-        }
-    }
+    // The time of an answer runs from when its question arrived.
+    std::int64_t arrived = 0;
+    return ServeLines(
+        [&] { arrived = CBudget::SteadyMicroseconds(); },
+        [&](const std::string& line, std::string& reply) { return engine->Answer(line, reply, arrived); });
 }
