@@ -20,6 +20,9 @@ inline constexpr int kExitStopped = 130; // interrupted; the record holds every 
 
 using CDealSet = std::array<int, kDealsPerSet * kPackSize>;
 
+// How long remote engines' seat clients are waited for: at the start, and after a dropped connection.
+inline constexpr int kConnectTimeoutMs = 300000;
+
 struct CRunOptions {
     std::vector<CEngineEntry> m_engines;
     SeatingMode m_nSeatings = kSeatingsRotate;
@@ -38,6 +41,17 @@ struct CRunOptions {
     int m_nMaxFaults = 0; // --max-faults: faults that withdraw an engine; 0: none do
     bool m_bQuiet = false;
     CTableSettings m_table; // clocks, INFO values, log folder
+    // The seat server, for remote engines: --listen HOST:PORT (read into host and port), TLS, and how
+    // long clients are waited for.
+    QString m_strListen;
+    QString m_strListenHost;
+    quint16 m_nListenPort = 0;
+    QString m_strTlsCert;
+    QString m_strTlsKey;
+    bool m_bInsecure = false;
+    int m_nConnectTimeoutMs = kConnectTimeoutMs;
+    // What is worth saying before the match begins (an engines file with tokens others may read).
+    std::vector<std::string> m_vWarnings;
     // The command line as the record's header keeps it: without the options that change no game, and
     // with the deal key and the engines' environment values hidden.
     std::vector<std::string> m_vArguments;
@@ -58,6 +72,9 @@ bool SplitShellWords(const std::string& text, std::vector<std::string>& words, s
 bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, bool& version,
                      std::string& error);
 bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, std::string& error);
+
+// --listen's HOST:PORT, with port 0 for any free port; false when it is not of that form.
+bool ListenAddress(const QString& text, QString& host, quint16& port);
 
 // Reads or generates the deal sets the options name; false with `error` holding what the console would
 // say of the file or key, and where.

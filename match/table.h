@@ -15,6 +15,7 @@
 #include <string>
 
 class CSeatLink;
+class CSeatServer;
 
 // How long a freshly started engine has for its first answer, loading what it needs.
 inline constexpr int kStartTimeoutMs = 30000;
@@ -43,6 +44,9 @@ struct CSeatEngine {
     int m_nIndex = 0; // the engine's index in the match, which keeps one process per table
     std::string m_strName;
     CChildCommand m_command; // the program found, its arguments, folder and environment
+    // A remote engine is reached through this server's seat of m_strName, as the table's own engine
+    // behind its seat client, instead of being started here; null for a local engine.
+    const CSeatServer* m_pSeatServer = nullptr;
 };
 
 struct CGameSetup {
@@ -101,6 +105,9 @@ private:
 // script the interpreter its "#!" line names.
 std::string StartProblem(EngineStart result, const CChildCommand& command, const std::string& file,
                          const std::string& interpreter = std::string());
+
+// Why a remote engine's seat client did not start it; `connected` whether the client is connected now.
+std::string RemoteStartProblem(EngineStart result, bool connected);
 
 // The record of a game not played because engines were withdrawn: each seat with a detail in `details`
 // (an empty one: not withdrawn) is charged a withdrawn fault, as a timeout is charged, and nobody is
