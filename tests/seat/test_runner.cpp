@@ -460,6 +460,67 @@ TEST(RemoteRun, AWrongTokenOrASecondClientNeverTakesTheSeat) {
     }
 }
 
+// ---- Options that do not fit ------------------------------------------------------------------------
+
+struct CBadSeatCase {
+    const char* name;
+    QStringList args; // TOKEN stands for a good token, which no message may hold
+    std::string says;
+};
+
+class BadSeatOptions : public ::testing::TestWithParam<CBadSeatCase> {};
+
+// Refused before anything is played, exit code 2, no record, and no token in what is said.
+TEST_P(BadSeatOptions, AreRefusedWithoutATokenInTheMessage) {
+    const CBadSeatCase& c = GetParam();
+    CMatchFolder folder;
+    const std::string token = MakeSeatToken();
+    const std::string other = MakeSeatToken();
+    std::string file = R"([{"name": "alice", "remote": "TOKEN", "cmd": "/bin/true"}])";
+    file.replace(file.find("TOKEN"), 5, token);
+    folder.Write(QStringLiteral("seats.json"), file);
+    QStringList args = QStringList{"--seed", "1"};
+    for (QString word : c.args)
+        args << word.replace(QStringLiteral("TOKEN"), QString::fromStdString(token))
+                    .replace(QStringLiteral("OTHER"), QString::fromStdString(other));
+    const CRun run = RunMatch(args + SampleEngines({"b", "c"}), folder.Path(QString()));
+    EXPECT_EQ(run.m_nExit, kExitBadUsage) << run.m_strErr;
+    EXPECT_TRUE(Holds(run.m_strErr, c.says)) << run.m_strErr;
+    EXPECT_FALSE(Holds(run.m_strErr, token)) << run.m_strErr;
+    EXPECT_FALSE(Holds(run.m_strErr, other)) << run.m_strErr;
+    EXPECT_FALSE(QFile::exists(folder.Path(QStringLiteral("match.jsonl"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BadSeatOptions,
+    ::testing::Values(
+        CBadSeatCase{"NoListen", {"--engine", "name=alice", "remote=TOKEN"}, "remote engines need --listen"},
+        CBadSeatCase{"ListenWithoutRemote", {"--listen", "127.0.0.1:0", "alice=/bin/true"},
+                     "are for remote engines"},
+        CBadSeatCase{"ShortToken", {"--listen", "127.0.0.1:0", "--engine", "name=alice", "remote=0123abcd"},
+                     "engine alice: its seat token is too short"},
+        CBadSeatCase{"SameTokenTwice",
+                     {"--listen", "127.0.0.1:0", "--engine", "name=alice", "remote=TOKEN", "--engine",
+                      "name=bob", "remote=TOKEN"},
+                     "engines alice and bob have the same seat token"},
+        CBadSeatCase{"RemoteWithCommand",
+                     {"--listen", "127.0.0.1:0", "--engine", "name=alice", "remote=TOKEN", "cmd=/bin/true"},
+                     "a remote engine runs on its entrant's machine"},
+        CBadSeatCase{"RemoteWithCommandInAFile", {"--listen", "127.0.0.1:0", "--engines", "seats.json"},
+                     "seats.json, engine 1 (alice): a remote engine runs on its entrant's machine"},
+        CBadSeatCase{"NotHostAndPort", {"--listen", "7000", "--engine", "name=alice", "remote=TOKEN"},
+                     "--listen: \"7000\" is not HOST:PORT"},
+        CBadSeatCase{"CertificateWithoutKey",
+                     {"--listen", "127.0.0.1:0", "--tls-cert", "runner.pem", "--engine", "name=alice",
+                      "remote=TOKEN"},
+                     "TLS needs both --tls-cert FILE and --tls-key FILE"},
+        // Tokens and games in clear beyond this machine only when the organiser says so.
+        CBadSeatCase{"ClearBeyondThisMachine",
+                     {"--listen", "*:0", "--engine", "name=alice", "remote=TOKEN", "--engine", "name=bob",
+                      "remote=OTHER"},
+                     "without TLS the seat server listens on this machine only"}),
+    [](const ::testing::TestParamInfo<CBadSeatCase>& info) { return std::string(info.param.name); });
+
 // ---- The header and the tokens -------------------------------------------------------------------------
 
 // A remote engine is named in the header with its client's address, which no comparison counts; an
