@@ -9,6 +9,7 @@
 #include "match/runtest.h"
 #include "seat/seattest.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -76,6 +79,7 @@ public:
         const std::string err = WaitFor("listening for seat clients on") ? Err() : std::string();
         return std::regex_search(err, found, kListening) ? static_cast<quint16>(std::stoi(found[1])) : 0;
     }
+    int Pid() const { return static_cast<int>(m_process.processId()); }
     // Its exit code once it has ended within `ms`; -1 otherwise.
     int WaitForExit(int ms = kWaitMs) {
         if (!m_process.waitForFinished(ms))
@@ -235,6 +239,27 @@ std::map<long long, std::string> GamesOf(const std::string& record) {
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The processes whose parent is `parent` now, read from /proc.
+std::vector<int> ChildrenOf(int parent) {
+    std::vector<int> children;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool number = false;
+        const int id = pid.toInt(&number);
+        std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
+        std::string line;
+        if (!number || !std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent)
+            children.push_back(id);
+    }
+    return children;
+}
+
 // ---- A match with a remote engine is the match played locally -------------------------------------------
 
 struct CRemoteMatchCase {
@@ -379,12 +404,17 @@ TEST(RemoteRun, InterruptedClientEndsItsEnginesAndIsWithdrawn) {
     ASSERT_NE(port, 0) << runner.Err();
     CSeatClientProcess client(port, token, kSample);
     ASSERT_TRUE(Eventually([&] { return Count(folder.Read(QStringLiteral("match.jsonl")), "\n") > 5; }, 20000));
+    // The runner's own engines, b and c at its table.
+    const std::vector<int> local = ChildrenOf(runner.Pid());
+    EXPECT_EQ(local.size(), 2u);
     client.Signal(SIGINT);
     EXPECT_EQ(client.WaitForExit(), kSeatExitInterrupted);
     EXPECT_TRUE(Holds(client.Output(), "interrupted; engines ended: 1")) << client.Output();
     for (int pid : client.EnginePids())
         EXPECT_TRUE(ProcessEnded(pid)) << pid;
     ASSERT_EQ(runner.WaitForExit(), 0) << runner.Err();
+    for (int pid : local)
+        EXPECT_TRUE(Eventually([&] { return ProcessEnded(pid); }, 5000)) << pid;
 
     const std::string record = folder.Read(QStringLiteral("match.jsonl"));
     const std::map<long long, std::string> games = GamesOf(record);
