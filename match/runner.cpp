@@ -522,6 +522,11 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
         } else {
             for (int i = 0; i < record.FaultCount(); ++i)
                 Say(shared, FaultLine(record, record.FaultAt(i)));
+            for (const std::string& late : table.TakeLateFaults())
+                Say(shared, "after game " + std::to_string(record.m_nGame) + " (set " +
+                                std::to_string(record.m_nSet) + ", deal " + std::to_string(record.m_nDeal) +
+                                ", seating " + std::to_string(record.m_nSeating) + ") was over: " + late +
+                                "; the game stands, no fault is charged, and the engine is started afresh");
         }
         Finish(shared, slot, std::move(record));
     }

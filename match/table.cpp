@@ -288,6 +288,8 @@ private:
     bool Auction();
     bool PlayCards();
     bool Relay(int seat, const int* play);
+    unsigned FaultySeats() const;
+    void ForgiveLateFaults();
 
     CMatchTable& m_table;
     const CGameSetup& m_setup;
@@ -585,6 +587,28 @@ bool CMatchTable::CGame::PlayCards() {
     return true;
 }
 
+unsigned CMatchTable::CGame::FaultySeats() const {
+    unsigned seats = 0;
+    for (int i = 0; i < m_record.FaultCount(); ++i)
+        seats |= 1u << m_record.FaultAt(i).m_nSeat;
+    return seats;
+}
+
+// A seat that fails a line after the last card or the last pass (its relay, GAME OVER) changes nothing of
+// a game the cards have decided, and a record holds no fault after the game's end: the game stands as
+// played, and the engine is ended and started afresh for its next game, as a faulty one is, without a
+// charge. The table says so in TakeLateFaults().
+void CMatchTable::CGame::ForgiveLateFaults() {
+    for (int i = 0; i < m_record.FaultCount(); ++i) {
+        const CRecordFault& fault = m_record.FaultAt(i);
+        m_links[fault.m_nSeat]->m_bBroken = true;
+        m_table.m_vLateFaults.push_back("engine " + fault.m_strEngine + " at " + SeatName(fault.m_nSeat) +
+                                        ", " + FaultKindName(fault.m_nKind) + ": " + fault.m_strDetail);
+    }
+    m_record.m_fault = CRecordFault();
+    m_record.m_vMoreFaults.clear();
+}
+
 GameResult CMatchTable::CGame::Play() {
     BeginRecord(m_setup, m_record);
     m_deal.Deal(m_setup.m_pDeal, FirstBidder(m_setup.m_nDeal));
@@ -596,9 +620,14 @@ GameResult CMatchTable::CGame::Play() {
         FormatLeftoverLine(line, sizeof line, m_record.m_nDeclarer, m_deal.m_aLeftover);
         if (TellAll(line) && PlayCards())
             TellAll(kLineGameOver);
+        else if (m_deal.Phase() == kPhaseOver && !m_bStopped)
+            // A seat failed the last card's relay: the others still hear that the game is over.
+            TellAll(kLineGameOver, 7u & ~FaultySeats());
     }
     if (m_bStopped || (m_record.HasFault() && Stopped()))
         return kGameStopped;
+    if (m_deal.IsOver())
+        ForgiveLateFaults();
 
     m_record.m_nBombs = m_deal.m_toBeat.m_nBombs;
     m_record.m_nRocket = m_deal.m_toBeat.m_nRockets;

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CSeatLink;
 class CSeatServer;
@@ -81,6 +83,9 @@ public:
     void EndEngine(int index);
 
     const std::string& StartError() const { return m_strStartError; }
+    // What the last game's engines failed after it was over, which charges nobody (a line each); taken
+    // once.
+    std::vector<std::string> TakeLateFaults() { return std::exchange(m_vLateFaults, {}); }
     // The seat whose engine could not be started, after kGameNoEngine.
     int StartFailedSeat() const { return m_nStartFailedSeat; }
     // Table events so far: deal starts, bids, plays, hand-overs and deal ends, each heard by every seat.
@@ -96,6 +101,7 @@ private:
     CTableSettings m_settings;
     std::map<int, std::unique_ptr<CSeatLink>> m_links; // by engine index
     std::string m_strStartError;
+    std::vector<std::string> m_vLateFaults;
     int m_nStartFailedSeat = -1;
     long long m_nEvents = 0;
     long long m_nExchanges = 0;

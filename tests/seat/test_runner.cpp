@@ -96,11 +96,12 @@ private:
 };
 
 // A TCP relay on the loopback interface between seat clients and the runner, which drops the connection
-// as the runner sends the engine its `cutAt`-th "BID WHAT", in the middle of a game: a connection lost on
-// the way, with both programs still running. Later connections are relayed whole.
+// as the runner sends the engine its `cutAt`-th `line`: a connection lost on the way, with both programs
+// still running. Later connections are relayed whole.
 class CDropProxy {
 public:
-    CDropProxy(quint16 runnerPort, int cutAt) : m_nRunnerPort(runnerPort), m_nCutAt(cutAt) {
+    CDropProxy(quint16 runnerPort, const char* line, int cutAt)
+        : m_nRunnerPort(runnerPort), m_line(line), m_nCutAt(cutAt) {
         m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = Loopback(0);
         socklen_t length = sizeof address;
@@ -189,8 +190,8 @@ private:
     bool Relay(CPair& pair, const QByteArray& bytes) {
         bool cut = false;
         pair.reader.Feed(bytes.constData(), bytes.size(), [&](const CFrame& frame) {
-            if (frame.m_cKind == kFrameLine && frame.m_payload.mid(4) == kLineBidWhat && !m_bCut &&
-                ++m_nBids == m_nCutAt)
+            if (frame.m_cKind == kFrameLine && frame.m_payload.mid(4) == m_line && !m_bCut &&
+                ++m_nSeen == m_nCutAt)
                 cut = true;
             return true;
         });
@@ -209,10 +210,11 @@ private:
     }
 
     quint16 m_nRunnerPort;
+    QByteArray m_line;
     int m_nCutAt;
     int m_nListen = -1;
     quint16 m_nPort = 0;
-    int m_nBids = 0;
+    int m_nSeen = 0;
     std::atomic<bool> m_bCut{false};
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
@@ -342,10 +344,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Connections that drop, clients that do not come back ----------------------------------------------
 
-// The connection drops as alice is asked for her second bid: that game is her crash, "lost its
-// connection"; the next game waits for her client, which connects again by itself, and every other game
-// is the local match's.
-TEST(RemoteRun, ConnectionDroppedInAGameIsACrashAndTheClientComesBack) {
+struct CDropCase {
+    const char* name;
+    const char* line; // the connection drops as alice is sent her `nth` of it
+    int nth;
+    std::string fault; // the crash it is; empty: none, the game being over
+    std::string said;  // what the runner says of it
+};
+
+class DroppedConnection : public ::testing::TestWithParam<CDropCase> {};
+
+// The next game waits for alice's client, which connects again by itself, and every game but the one
+// that was cut short is the local match's.
+TEST_P(DroppedConnection, IsACrashInAGameAndTheClientComesBack) {
+    const CDropCase& c = GetParam();
     CMatchFolder folder;
     const CRun local = RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl",
                                             "alice=" + kSample} +
@@ -356,7 +368,7 @@ TEST(RemoteRun, ConnectionDroppedInAGameIsACrashAndTheClientComesBack) {
     CRunnerProcess runner(folder, RemoteArgs(token, {"--seed", "3", "--connect-timeout", "30"}));
     const quint16 port = runner.Port();
     ASSERT_NE(port, 0) << runner.Err();
-    CDropProxy proxy(port, 2);
+    CDropProxy proxy(port, c.line, c.nth);
     ASSERT_NE(proxy.Port(), 0);
     CSeatClientProcess client(proxy.Port(), token, kSample);
     ASSERT_EQ(runner.WaitForExit(), 0) << runner.Err();
@@ -378,19 +390,31 @@ TEST(RemoteRun, ConnectionDroppedInAGameIsACrashAndTheClientComesBack) {
         EXPECT_EQ(record.FaultCount(), 1) << line;
         EXPECT_EQ(record.m_fault.m_strEngine, "alice");
         EXPECT_EQ(FaultKindName(record.m_fault.m_nKind), std::string("crash"));
-        EXPECT_EQ(record.m_fault.m_strDetail, "lost its connection at BID WHAT");
+        EXPECT_EQ(record.m_fault.m_strDetail, c.fault);
     }
-    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(lost, c.fault.empty() ? 0 : 1);
     EXPECT_TRUE(Holds(runner.Err(), "seat alice: its client at 127.0.0.1:")) << runner.Err();
     EXPECT_TRUE(Holds(runner.Err(), "engine alice: waiting up to 30 s for its seat client to come back"))
         << runner.Err();
-    EXPECT_TRUE(Holds(runner.Err(), "engine alice at ")) << "the fault line";
+    EXPECT_TRUE(Holds(runner.Err(), c.said)) << runner.Err();
     const std::string said = client.Output();
     EXPECT_TRUE(Holds(said, "disconnected: ")) << said;
     EXPECT_EQ(Count(said, "as seat alice"), 2) << said;
     for (int pid : client.EnginePids())
         EXPECT_TRUE(Eventually([&] { return ProcessEnded(pid); }, 5000)) << pid;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DroppedConnection,
+    ::testing::Values(
+        // As alice is asked for her second bid: that game is her crash.
+        CDropCase{"MidGame", kLineBidWhat, 2, "lost its connection at BID WHAT",
+                  "engine alice at South, crash: lost its connection at BID WHAT"},
+        // As she is told the first game is over: the cards have decided it, and it stands.
+        CDropCase{"AfterTheLastCard", kLineGameOver, 1, "",
+                  "was over: engine alice at West, crash: lost its connection at GAME OVER; the game stands, "
+                  "no fault is charged"}),
+    [](const ::testing::TestParamInfo<CDropCase>& info) { return std::string(info.param.name); });
 
 // The entrant interrupts the client in the middle of the match: it ends its engines at once, and never
 // comes back. Its engine is withdrawn once --connect-timeout has passed, its games still to play recorded
