@@ -279,8 +279,9 @@ bool CheckSeatOptions(CRunOptions& o, std::string& error) {
         return false;
     }
     if (!ListenAddress(o.m_strListen, o.m_strListenHost, o.m_nListenPort)) {
-        error = "--listen: " + Quoted(o.m_strListen) +
-                " is not HOST:PORT (an address of this machine, localhost or *, and a port; 0 for any free one)";
+        error =
+            "--listen: " + Quoted(o.m_strListen) +
+            " is not HOST:PORT (an address of this machine, localhost or *, and a port; 0 for any free one)";
         return false;
     }
     return true;
@@ -320,10 +321,10 @@ std::string UsageText() {
            "                        \"dir\": D, \"env\": {\"KEY\": \"VALUE\"}}, ...]\n"
            "Remote engines, each run by its entrant's karvelon-seat on another machine:\n"
            "  --engine name=NAME remote=TOKEN\n"
-           "                        or {\"name\": N, \"remote\": TOKEN} in --engines (tokens are secrets: an\n"
-           "                        engines file only its owner reads keeps them out of sight); \"tokens\"\n"
-           "                        prints fresh ones\n"
-           "  --listen HOST:PORT    where the seat clients connect (PORT 0: any free one, named at the start)\n"
+           "                        or {\"name\": N, \"remote\": TOKEN} in --engines; tokens are\n"
+           "                        secrets, best kept in an engines file only its owner reads;\n"
+           "                        \"karvelon-match tokens NAME...\" prints fresh ones\n"
+           "  --listen HOST:PORT    where the seat clients connect (PORT 0: any free port, named)\n"
            "  --tls-cert FILE --tls-key FILE\n"
            "                        TLS with the organiser's certificate and key (PEM); without TLS only\n"
            "                        clients of this machine are let in, unless --insecure\n"

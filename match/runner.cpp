@@ -405,9 +405,8 @@ bool CMatchRunner::AwaitClients(CShared& shared, const CGameSetup& setup) {
             }
             if (m_pStop != nullptr && m_pStop->load())
                 return false;
-            seat.m_pSeatServer->WaitForSeat(seat.m_strName,
-                                            static_cast<int>(std::min<qint64>(leftMs, kClientWaitSliceMs)),
-                                            m_pStop);
+            seat.m_pSeatServer->WaitForSeat(
+                seat.m_strName, static_cast<int>(std::min<qint64>(leftMs, kClientWaitSliceMs)), m_pStop);
         }
     }
     return true;

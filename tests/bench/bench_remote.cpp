@@ -273,9 +273,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (QProcess& seatClient : tableClients) {
-        seatClient.setArguments(QStringList{QStringLiteral("--connect"),
-                                            QStringLiteral("127.0.0.1:%1").arg(tableServer.Port())} +
-                                seatClient.arguments());
+        seatClient.setArguments(
+            QStringList{QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(tableServer.Port())} +
+            seatClient.arguments());
         seatClient.start();
     }
     if (!tableServer.WaitForSeats(10000, 10000, [](const std::vector<std::string>&) {}).empty()) {

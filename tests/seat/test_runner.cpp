@@ -222,8 +222,8 @@ private:
 
 // The match's usual arguments with alice remote: the seat server on any free port of 127.0.0.1.
 QStringList RemoteArgs(const std::string& token, const QStringList& more) {
-    return QStringList{"--quiet", "--listen", "127.0.0.1:0", "--engine", "name=alice",
-                       QString::fromStdString("remote=" + token)} +
+    return QStringList{"--quiet",  "--listen",   "127.0.0.1:0",
+                       "--engine", "name=alice", QString::fromStdString("remote=" + token)} +
            more + SampleEngines({"b", "c"});
 }
 
@@ -267,8 +267,8 @@ std::vector<int> ChildrenOf(int parent) {
 struct CRemoteMatchCase {
     const char* name;
     bool tls;
-    std::string script;     // alice's scripted engine; empty: the sample engine
-    QStringList moreArgs;   // for both runs
+    std::string script;   // alice's scripted engine; empty: the sample engine
+    QStringList moreArgs; // for both runs
 };
 
 class RemoteMatch : public ::testing::TestWithParam<CRemoteMatchCase> {};
@@ -288,9 +288,9 @@ TEST_P(RemoteMatch, RecordsTheSameGamesAsTheMatchPlayedLocally) {
         c.script.empty() ? kSample : folder.ScriptedEngine(QStringLiteral("alice"), c.script);
     const QStringList common = QStringList{"--seed", "7", "--quiet"} + c.moreArgs;
 
-    const CRun local = RunMatch(common + QStringList{"--out", "local.jsonl", "alice=" + alice} +
-                                    SampleEngines({"b", "c"}),
-                                folder.Path(QString()));
+    const CRun local =
+        RunMatch(common + QStringList{"--out", "local.jsonl", "alice=" + alice} + SampleEngines({"b", "c"}),
+                 folder.Path(QString()));
     ASSERT_EQ(local.m_nExit, 0) << local.m_strErr;
 
     const CRun tokens = RunMatch({"tokens", "alice"}, folder.Path(QString()));
@@ -302,8 +302,8 @@ TEST_P(RemoteMatch, RecordsTheSameGamesAsTheMatchPlayedLocally) {
                                   .toString()
                                   .toStdString();
     ASSERT_EQ(token.size(), 32u) << tokens.m_strOut;
-    QStringList args = common + QStringList{"--out", "remote.jsonl", "--concurrency", "2", "--listen",
-                                            "127.0.0.1:0", "--engines", "seats.json"} +
+    QStringList args = common + QStringList{"--out",    "remote.jsonl", "--concurrency", "2",
+                                            "--listen", "127.0.0.1:0",  "--engines",     "seats.json"} +
                        SampleEngines({"b", "c"});
     if (c.tls)
         args << "--tls-cert" << certificate.Cert() << "--tls-key" << certificate.Key();
@@ -318,13 +318,15 @@ TEST_P(RemoteMatch, RecordsTheSameGamesAsTheMatchPlayedLocally) {
     const std::string record = folder.Read(QStringLiteral("remote.jsonl"));
     EXPECT_EQ(WithoutTimes(GameLines(record)), WithoutTimes(GameLines(folder.Read("local.jsonl"))));
     EXPECT_EQ(Count(GameLines(record), "\n"), 27);
-    EXPECT_TRUE(Holds(record, R"({"name":"alice","remote":true,"address":"127.0.0.1:)")) << record.substr(0, 400);
+    EXPECT_TRUE(Holds(record, R"({"name":"alice","remote":true,"address":"127.0.0.1:)"))
+        << record.substr(0, 400);
     EXPECT_TRUE(Holds(runner.Out(), "alice (remote)")) << runner.Out();
     EXPECT_TRUE(Holds(runner.Err(), "seat alice: client connected from 127.0.0.1:")) << runner.Err();
     EXPECT_EQ(Holds(runner.Err(), " with TLS"), c.tls) << runner.Err();
     EXPECT_EQ(Holds(runner.Err(), " (TLS)"), c.tls) << runner.Err();
     // The engines file is readable by others as written here, and the runner says so.
-    EXPECT_TRUE(Holds(runner.Err(), "seats.json holds seat tokens and other users may read it")) << runner.Err();
+    EXPECT_TRUE(Holds(runner.Err(), "seats.json holds seat tokens and other users may read it"))
+        << runner.Err();
     for (const std::string& text : {record, runner.Err(), runner.Out(), client.Output()})
         EXPECT_FALSE(Holds(text, token)) << "the token is in: " << text.substr(0, 300);
     const std::vector<int> pids = client.EnginePids();
@@ -359,10 +361,10 @@ class DroppedConnection : public ::testing::TestWithParam<CDropCase> {};
 TEST_P(DroppedConnection, IsACrashInAGameAndTheClientComesBack) {
     const CDropCase& c = GetParam();
     CMatchFolder folder;
-    const CRun local = RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl",
-                                            "alice=" + kSample} +
-                                    SampleEngines({"b", "c"}),
-                                folder.Path(QString()));
+    const CRun local =
+        RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl", "alice=" + kSample} +
+                     SampleEngines({"b", "c"}),
+                 folder.Path(QString()));
     ASSERT_EQ(local.m_nExit, 0) << local.m_strErr;
     const std::string token = MakeSeatToken();
     CRunnerProcess runner(folder, RemoteArgs(token, {"--seed", "3", "--connect-timeout", "30"}));
@@ -423,11 +425,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RemoteRun, InterruptedClientEndsItsEnginesAndIsWithdrawn) {
     CMatchFolder folder;
     const std::string token = MakeSeatToken();
-    CRunnerProcess runner(folder, RemoteArgs(token, {"--seed", "5", "--sets", "20", "--connect-timeout", "1"}));
+    CRunnerProcess runner(folder,
+                          RemoteArgs(token, {"--seed", "5", "--sets", "20", "--connect-timeout", "1"}));
     const quint16 port = runner.Port();
     ASSERT_NE(port, 0) << runner.Err();
     CSeatClientProcess client(port, token, kSample);
-    ASSERT_TRUE(Eventually([&] { return Count(folder.Read(QStringLiteral("match.jsonl")), "\n") > 5; }, 20000));
+    ASSERT_TRUE(
+        Eventually([&] { return Count(folder.Read(QStringLiteral("match.jsonl")), "\n") > 5; }, 20000));
     // The runner's own engines, b and c at its table.
     const std::vector<int> local = ChildrenOf(runner.Pid());
     EXPECT_EQ(local.size(), 2u);
@@ -467,7 +471,8 @@ TEST(RemoteRun, InterruptedClientEndsItsEnginesAndIsWithdrawn) {
     }
     EXPECT_LE(crashed, 1);
     EXPECT_GT(withdrawn, 20 * 27 / 2);
-    EXPECT_TRUE(Holds(runner.Err(), "engine alice is withdrawn: its seat client did not come back within 1 s"))
+    EXPECT_TRUE(
+        Holds(runner.Err(), "engine alice is withdrawn: its seat client did not come back within 1 s"))
         << runner.Err();
     EXPECT_TRUE(Holds(runner.Out(), "withdrawn " + std::to_string(withdrawn))) << runner.Out();
 }
@@ -477,7 +482,8 @@ TEST(RemoteRun, AClientThatNeverConnectsStopsTheRunBeforeAnyGame) {
     CMatchFolder folder;
     CRunnerProcess runner(folder, RemoteArgs(MakeSeatToken(), {"--seed", "1", "--connect-timeout", "0.3"}));
     EXPECT_EQ(runner.WaitForExit(), kExitNoEngine) << runner.Err();
-    EXPECT_TRUE(Holds(runner.Err(), "the seat clients of alice did not connect within 0.3 s: nothing was played"))
+    EXPECT_TRUE(
+        Holds(runner.Err(), "the seat clients of alice did not connect within 0.3 s: nothing was played"))
         << runner.Err();
     EXPECT_FALSE(QFile::exists(folder.Path(QStringLiteral("match.jsonl"))));
 }
@@ -549,9 +555,10 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, BadSeatOptions,
     ::testing::Values(
         CBadSeatCase{"NoListen", {"--engine", "name=alice", "remote=TOKEN"}, "remote engines need --listen"},
-        CBadSeatCase{"ListenWithoutRemote", {"--listen", "127.0.0.1:0", "alice=/bin/true"},
-                     "are for remote engines"},
-        CBadSeatCase{"ShortToken", {"--listen", "127.0.0.1:0", "--engine", "name=alice", "remote=0123abcd"},
+        CBadSeatCase{
+            "ListenWithoutRemote", {"--listen", "127.0.0.1:0", "alice=/bin/true"}, "are for remote engines"},
+        CBadSeatCase{"ShortToken",
+                     {"--listen", "127.0.0.1:0", "--engine", "name=alice", "remote=0123abcd"},
                      "engine alice: its seat token is too short"},
         CBadSeatCase{"SameTokenTwice",
                      {"--listen", "127.0.0.1:0", "--engine", "name=alice", "remote=TOKEN", "--engine",
@@ -560,14 +567,16 @@ INSTANTIATE_TEST_SUITE_P(
         CBadSeatCase{"RemoteWithCommand",
                      {"--listen", "127.0.0.1:0", "--engine", "name=alice", "remote=TOKEN", "cmd=/bin/true"},
                      "a remote engine runs on its entrant's machine"},
-        CBadSeatCase{"RemoteWithCommandInAFile", {"--listen", "127.0.0.1:0", "--engines", "seats.json"},
+        CBadSeatCase{"RemoteWithCommandInAFile",
+                     {"--listen", "127.0.0.1:0", "--engines", "seats.json"},
                      "seats.json, engine 1 (alice): a remote engine runs on its entrant's machine"},
-        CBadSeatCase{"NotHostAndPort", {"--listen", "7000", "--engine", "name=alice", "remote=TOKEN"},
+        CBadSeatCase{"NotHostAndPort",
+                     {"--listen", "7000", "--engine", "name=alice", "remote=TOKEN"},
                      "--listen: \"7000\" is not HOST:PORT"},
-        CBadSeatCase{"CertificateWithoutKey",
-                     {"--listen", "127.0.0.1:0", "--tls-cert", "runner.pem", "--engine", "name=alice",
-                      "remote=TOKEN"},
-                     "TLS needs both --tls-cert FILE and --tls-key FILE"},
+        CBadSeatCase{
+            "CertificateWithoutKey",
+            {"--listen", "127.0.0.1:0", "--tls-cert", "runner.pem", "--engine", "name=alice", "remote=TOKEN"},
+            "TLS needs both --tls-cert FILE and --tls-key FILE"},
         // Tokens and games in clear beyond this machine only when the organiser says so.
         CBadSeatCase{"ClearBeyondThisMachine",
                      {"--listen", "*:0", "--engine", "name=alice", "remote=TOKEN", "--engine", "name=bob",
@@ -602,7 +611,8 @@ TEST(RemoteHeader, RemoteEnginesReadBackAndCompare) {
     CMatchHeader local = back;
     local.m_vEngines[0].m_bRemote = false;
     local.m_vEngines[0].m_strCmd = "/bin/a";
-    EXPECT_EQ(HeaderDifferences(back, local, true), std::vector<std::string>{"engine alice was remote, now local"});
+    EXPECT_EQ(HeaderDifferences(back, local, true),
+              std::vector<std::string>{"engine alice was remote, now local"});
 }
 
 TEST(RemoteTokens, FreshAndDistinctAndNamesChecked) {
@@ -614,7 +624,8 @@ TEST(RemoteTokens, FreshAndDistinctAndNamesChecked) {
     std::set<QString> tokens;
     for (const QJsonValue& seat : seats) {
         const QString token = seat.toObject()[QStringLiteral("remote")].toString();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch()) << token.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch())
+            << token.toStdString();
         tokens.insert(token);
     }
     EXPECT_EQ(tokens.size(), 3u);

@@ -48,13 +48,13 @@ int Tokens(const QStringList& names) {
         if (name.isEmpty() || name.startsWith(QLatin1String("-")) || !seen.insert(name).second) {
             std::fprintf(stderr, "karvelon-match: tokens: \"%s\" is %s\n", name.toUtf8().constData(),
                          name.startsWith(QLatin1String("-")) || name.isEmpty() ? "no engine's name"
-                                                                             : "given twice");
+                                                                               : "given twice");
             return kExitBadUsage;
         }
     std::string out = "[\n";
     for (int i = 0; i < names.size(); ++i)
-        out += "  {\"name\": \"" + JsonEscape(names[i].toStdString()) + "\", \"remote\": \"" + MakeSeatToken() +
-               "\"}" + (i + 1 < names.size() ? ",\n" : "\n");
+        out += "  {\"name\": \"" + JsonEscape(names[i].toStdString()) + "\", \"remote\": \"" +
+               MakeSeatToken() + "\"}" + (i + 1 < names.size() ? ",\n" : "\n");
     std::fputs((out + "]\n").c_str(), stdout);
     return kExitDone;
 }
