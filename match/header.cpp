@@ -95,6 +95,11 @@ std::string FormatHeaderLine(const CMatchHeader& h) {
                       ",\"engines\":[";
     for (std::size_t i = 0; i < h.m_vEngines.size(); ++i) {
         const CHeaderEngine& e = h.m_vEngines[i];
+        if (e.m_bRemote) {
+            out += (i > 0 ? "," : "") + std::string("{\"name\":") + Quoted(e.m_strName) +
+                   ",\"remote\":true,\"address\":" + Quoted(e.m_strAddress) + "}";
+            continue;
+        }
         out += (i > 0 ? "," : "") + std::string("{\"name\":") + Quoted(e.m_strName) +
                ",\"cmd\":" + Quoted(e.m_strCmd) + ",\"args\":" + Strings(e.m_vArgs) +
                ",\"dir\":" + Quoted(e.m_strDir) + ",\"env\":" + Strings(e.m_vEnv) +
@@ -138,6 +143,12 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
     for (const QJsonValue& value : o.value(QLatin1String("engines")).toArray()) {
         const QJsonObject e = value.toObject();
         CHeaderEngine& engine = h.m_vEngines.emplace_back();
+        if (e.value(QLatin1String("remote")).toBool()) {
+            engine.m_bRemote = true;
+            if (!ReadString(e, "name", engine.m_strName) || !ReadString(e, "address", engine.m_strAddress))
+                return false;
+            continue;
+        }
         if (!ReadString(e, "name", engine.m_strName) || !ReadString(e, "cmd", engine.m_strCmd) ||
             !ReadStrings(e.value(QLatin1String("args")), engine.m_vArgs) ||
             !ReadString(e, "dir", engine.m_strDir) ||
@@ -193,6 +204,12 @@ std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatch
             const CHeaderEngine& a = was.m_vEngines[i];
             const CHeaderEngine& b = now.m_vEngines[i];
             const std::string engine = "engine " + a.m_strName + "'s ";
+            if (a.m_bRemote || b.m_bRemote) {
+                if (a.m_bRemote != b.m_bRemote)
+                    out.push_back("engine " + a.m_strName + " was " + (a.m_bRemote ? "remote" : "local") +
+                                  ", now " + (b.m_bRemote ? "remote" : "local"));
+                continue;
+            }
             differs(engine + "program", "\"" + a.m_strCmd + "\"", "\"" + b.m_strCmd + "\"");
             if (a.m_strCmd == b.m_strCmd && a.m_strSha256 != b.m_strSha256)
                 out.push_back(engine + "program has changed");

@@ -14,6 +14,10 @@ struct CHeaderEngine {
     std::string m_strDir;            // the working folder as given; empty: the runner's
     std::vector<std::string> m_vEnv; // the names of the variables it is given, never their values
     std::string m_strSha256;         // of the program file started
+    // A remote engine runs under a seat client on its entrant's machine: it has no command here, only
+    // the address its client connected from first ("192.0.2.7:50412"), which no comparison counts.
+    bool m_bRemote = false;
+    std::string m_strAddress;
 };
 
 struct CMatchHeader {

@@ -4,6 +4,7 @@
 #include "deals/dealset.h"
 #include "deals/texts.h"
 #include "engine/lines.h"
+#include "match/seatserver.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -62,9 +64,18 @@ bool ChangesNoGame(const QString& option) {
     return false;
 }
 
+// The options of the seat server: where remote engines' clients connect and how long they are waited
+// for. They change no game either.
+bool IsSeatOption(const QString& option) {
+    for (const char* name : {"--listen", "--tls-cert", "--tls-key", "--insecure", "--connect-timeout"})
+        if (option == QLatin1String(name))
+            return true;
+    return false;
+}
+
 // The words an --engine takes after it, KEY=VALUE each.
 bool IsEngineKey(const QString& key) {
-    for (const char* name : {"name", "cmd", "args", "dir", "env"})
+    for (const char* name : {"name", "cmd", "args", "dir", "env", "remote"})
         if (key == QLatin1String(name))
             return true;
     return false;
@@ -99,6 +110,24 @@ bool AddEngine(CEngineEntry engine, CRunOptions& o, std::set<std::string>& names
     if (!names.insert(engine.m_strName).second) {
         error = "two engines are named " + Quoted(engine.m_strName) + ": give them names, as NAME=PATH";
         return false;
+    }
+    // A remote engine's program is on the entrant's machine: only its token is checked here, and no
+    // message ever holds the token.
+    if (engine.IsRemote()) {
+        std::string why;
+        if (!CheckSeatToken(engine.m_strToken, why)) {
+            error = "engine " + engine.m_strName + ": its seat token " + why +
+                    " (karvelon-match tokens NAME... makes good ones)";
+            return false;
+        }
+        for (const CEngineEntry& other : o.m_engines)
+            if (other.m_strToken == engine.m_strToken) {
+                error = "engines " + other.m_strName + " and " + engine.m_strName +
+                        " have the same seat token: every remote engine needs its own";
+                return false;
+            }
+        o.m_engines.push_back(std::move(engine));
+        return true;
     }
     engine.m_command.m_strProgram = engine.m_strCmd;
     engine.m_command.m_strDir = engine.m_strDir;
@@ -150,14 +179,16 @@ bool ReadEnginesFile(const QString& path, CRunOptions& o, std::set<std::string>&
             const QString key = it.key();
             const QJsonValue value = it.value();
             const std::string wrong = entry + ": \"" + key.toStdString() + "\" ";
-            if (key == QLatin1String("name") || key == QLatin1String("cmd") || key == QLatin1String("dir")) {
+            if (key == QLatin1String("name") || key == QLatin1String("cmd") || key == QLatin1String("dir") ||
+                key == QLatin1String("remote")) {
                 if (!value.isString()) {
                     error = wrong + "is not a string";
                     return false;
                 }
-                (key == QLatin1String("name")  ? engine.m_strName
-                 : key == QLatin1String("cmd") ? engine.m_strCmd
-                                               : engine.m_strDir) = value.toString().toStdString();
+                (key == QLatin1String("name")     ? engine.m_strName
+                 : key == QLatin1String("cmd")    ? engine.m_strCmd
+                 : key == QLatin1String("remote") ? engine.m_strToken
+                                                  : engine.m_strDir) = value.toString().toStdString();
             } else if (key == QLatin1String("args")) {
                 if (!value.isArray()) {
                     error = wrong + "is not an array of strings";
@@ -185,11 +216,27 @@ bool ReadEnginesFile(const QString& path, CRunOptions& o, std::set<std::string>&
                                                       var.value().toString().toStdString());
                 }
             } else {
-                error = wrong + "is not a key of an engine (name, cmd, args, dir, env)";
+                error = wrong + "is not a key of an engine (name, cmd, args, dir, env, remote)";
                 return false;
             }
         }
-        if (engine.m_strName.empty() || engine.m_strCmd.empty()) {
+        if (e.contains(QLatin1String("remote"))) {
+            if (engine.m_strName.empty() || engine.m_strToken.empty()) {
+                error = entry + ": a remote engine needs \"name\" and its token as \"remote\"";
+                return false;
+            }
+            if (!engine.m_strCmd.empty() || !engine.m_strDir.empty() || !engine.m_command.m_vArgs.empty() ||
+                !engine.m_command.m_vEnv.empty()) {
+                error = entry + " (" + engine.m_strName +
+                        "): a remote engine runs on its entrant's machine: it has no \"cmd\", \"args\", "
+                        "\"dir\" or \"env\"";
+                return false;
+            }
+            if (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+                o.m_vWarnings.push_back("--engines " + path.toStdString() +
+                                        " holds seat tokens and other users may read it: chmod 600 " +
+                                        path.toStdString());
+        } else if (engine.m_strName.empty() || engine.m_strCmd.empty()) {
             error = entry + ": an engine needs \"name\" and \"cmd\"";
             return false;
         }
@@ -207,12 +254,53 @@ std::string Recorded(const QString& word, const QString& option, bool isOption) 
                    : "*";
     if (option == QLatin1String("--engine") && word.startsWith(QLatin1String("env=")))
         return word.section(QLatin1Char('='), 0, 1).toStdString() + "=*";
+    if (option == QLatin1String("--engine") && word.startsWith(QLatin1String("remote=")))
+        return "remote=*";
     return word.toStdString();
+}
+
+// Remote engines and the seat server's options go together; where the server listens is checked when it
+// starts to listen.
+bool CheckSeatOptions(CRunOptions& o, std::string& error) {
+    const bool remote = std::any_of(o.m_engines.begin(), o.m_engines.end(),
+                                    [](const CEngineEntry& engine) { return engine.IsRemote(); });
+    if (remote && o.m_strListen.isEmpty()) {
+        error = "remote engines need --listen HOST:PORT, where their seat clients connect";
+        return false;
+    }
+    if (!remote && (!o.m_strListen.isEmpty() || !o.m_strTlsCert.isEmpty() || !o.m_strTlsKey.isEmpty() ||
+                    o.m_bInsecure)) {
+        error = "--listen, --tls-cert, --tls-key and --insecure are for remote engines "
+                "(--engine name=NAME remote=TOKEN), and none is given";
+        return false;
+    }
+    if (!remote)
+        return true;
+    if (o.m_strTlsCert.isEmpty() != o.m_strTlsKey.isEmpty()) {
+        error = "TLS needs both --tls-cert FILE and --tls-key FILE";
+        return false;
+    }
+    if (!ListenAddress(o.m_strListen, o.m_strListenHost, o.m_nListenPort)) {
+        error =
+            "--listen: " + Quoted(o.m_strListen) +
+            " is not HOST:PORT (an address of this machine, localhost or *, and a port; 0 for any free one)";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 const char* RunnerVersion() { return KARVELON_VERSION; }
+
+bool ListenAddress(const QString& text, QString& host, quint16& port) {
+    // Port 0 is let through as any free port, which the wire's own reading of an address refuses.
+    if (text.endsWith(QLatin1String(":0")) && SplitHostPort(text.chopped(1) + QLatin1Char('1'), host, port)) {
+        port = 0;
+        return true;
+    }
+    return SplitHostPort(text, host, port);
+}
 
 std::string UsageText() {
     const std::string info = std::to_string(kDefaultRound) + ", " + std::to_string(kDefaultTotalRounds) +
@@ -220,6 +308,7 @@ std::string UsageText() {
                              std::to_string(kDefaultAdvance) + ", " + std::to_string(kDefaultTopScore);
     return "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
            "       karvelon-match standings [--mixed] RECORD...\n"
+           "       karvelon-match tokens NAME...\n"
            "       karvelon-match --version | --help\n"
            "Engines, three or more; with more than three every three of them play:\n"
            "  NAME=PATH             the program at PATH, with no arguments (PATH alone: named after the "
@@ -232,6 +321,21 @@ std::string UsageText() {
            "                        added to its environment, as often as needed\n"
            "  --engines FILE        the engines of a JSON file: [{\"name\": N, \"cmd\": P, \"args\": [...],\n"
            "                        \"dir\": D, \"env\": {\"KEY\": \"VALUE\"}}, ...]\n"
+           "Remote engines, each run by its entrant's karvelon-seat on another machine:\n"
+           "  --engine name=NAME remote=TOKEN\n"
+           "                        or {\"name\": N, \"remote\": TOKEN} in --engines; tokens are\n"
+           "                        secrets, best kept in an engines file only its owner reads;\n"
+           "                        \"karvelon-match tokens NAME...\" prints fresh ones\n"
+           "  --listen HOST:PORT    where the seat clients connect (PORT 0: any free port, named)\n"
+           "  --tls-cert FILE --tls-key FILE\n"
+           "                        TLS with the organiser's certificate and key (PEM); without TLS only\n"
+           "                        clients of this machine are let in, unless --insecure\n"
+           "  --insecure            without TLS, listen beyond this machine: tokens and games in clear\n"
+           "  --connect-timeout SECONDS\n"
+           "                        how long the remote engines' clients are waited for, at the start and\n"
+           "                        after a dropped connection; then the engine is withdrawn (" +
+           std::to_string(kConnectTimeoutMs / 1000) +
+           ")\n"
            "Deals (one of):\n"
            "  --deals FILE          plain deal sets (cards.dat format; one set or several in a row)\n"
            "  --keys FILE --key K   a keyed deal set and its key\n"
@@ -444,6 +548,8 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
                 }
                 if (key == QLatin1String("name"))
                     engine.m_strName = text;
+                else if (key == QLatin1String("remote"))
+                    engine.m_strToken = text;
                 else if (key == QLatin1String("cmd"))
                     engine.m_strCmd = text;
                 else if (key == QLatin1String("dir"))
@@ -457,7 +563,19 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
                 error = "--engine needs name=NAME";
                 return false;
             }
-            if (engine.m_strCmd.empty()) {
+            if (given.count(QStringLiteral("remote")) > 0) {
+                if (engine.m_strToken.empty()) {
+                    error = "--engine name=" + engine.m_strName + ": remote= needs the seat's token";
+                    return false;
+                }
+                if (!engine.m_strCmd.empty() || !engine.m_strDir.empty() ||
+                    !engine.m_command.m_vArgs.empty() || !engine.m_command.m_vEnv.empty()) {
+                    error = "--engine name=" + engine.m_strName +
+                            ": a remote engine runs on its entrant's machine: it takes no cmd=, args=, dir= "
+                            "or env=";
+                    return false;
+                }
+            } else if (engine.m_strCmd.empty()) {
                 error = "--engine name=" + engine.m_strName + " needs cmd=PROGRAM";
                 return false;
             }
@@ -465,6 +583,24 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
                 return false;
         } else if (arg == QLatin1String("--engines")) {
             if (!next() || !ReadEnginesFile(value, o, names, error))
+                return false;
+        } else if (arg == QLatin1String("--listen")) {
+            if (!next())
+                return false;
+            o.m_strListen = value;
+        } else if (arg == QLatin1String("--tls-cert")) {
+            if (!next())
+                return false;
+            o.m_strTlsCert = value;
+        } else if (arg == QLatin1String("--tls-key")) {
+            if (!next())
+                return false;
+            o.m_strTlsKey = value;
+        } else if (arg == QLatin1String("--insecure")) {
+            if (!flag(o.m_bInsecure))
+                return false;
+        } else if (arg == QLatin1String("--connect-timeout")) {
+            if (!seconds(o.m_nConnectTimeoutMs))
                 return false;
         } else if (arg == QLatin1String("--deals")) {
             if (!next())
@@ -589,7 +725,7 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
             error = "unknown option " + arg.toStdString();
             return false;
         }
-        if (!ChangesNoGame(arg))
+        if (!ChangesNoGame(arg) && !IsSeatOption(arg))
             for (int j = first; j <= i; ++j)
                 o.m_vArguments.push_back(Recorded(args[j], arg, j == first));
     }
@@ -653,7 +789,7 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
         error = "--logs: " + Quoted(o.m_table.m_strLogDir) + " is not a folder";
         return false;
     }
-    return true;
+    return CheckSeatOptions(o, error);
 }
 
 CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
@@ -664,6 +800,7 @@ CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
     for (const CEngineEntry& engine : o.m_engines) {
         CHeaderEngine& e = h.m_vEngines.emplace_back();
         e.m_strName = engine.m_strName;
+        e.m_bRemote = engine.IsRemote();
         e.m_strCmd = engine.m_strCmd;
         e.m_vArgs = engine.m_command.m_vArgs;
         e.m_strDir = engine.m_strDir;

@@ -21,6 +21,9 @@ inline constexpr int kExitStopped = 130; // interrupted; the record holds every 
 
 using CDealSet = DealSetCodes;
 
+// How long remote engines' seat clients are waited for: at the start, and after a dropped connection.
+inline constexpr int kConnectTimeoutMs = 300000;
+
 struct CRunOptions {
     std::vector<CEngineEntry> m_engines;
     SeatingMode m_nSeatings = kSeatingsRotate;
@@ -45,6 +48,17 @@ struct CRunOptions {
     int m_nReportEvery = 0; // --report-every N: the standings every N games; 0: only at the end
     bool m_bQuiet = false;
     CTableSettings m_table; // clocks, INFO values, log folder
+    // The seat server, for remote engines: --listen HOST:PORT (read into host and port), TLS, and how
+    // long clients are waited for.
+    QString m_strListen;
+    QString m_strListenHost;
+    quint16 m_nListenPort = 0;
+    QString m_strTlsCert;
+    QString m_strTlsKey;
+    bool m_bInsecure = false;
+    int m_nConnectTimeoutMs = kConnectTimeoutMs;
+    // What is worth saying before the match begins (an engines file with tokens others may read).
+    std::vector<std::string> m_vWarnings;
     // The command line as the record's header keeps it: without the options that change no game, and
     // with the deal key and the engines' environment values hidden.
     std::vector<std::string> m_vArguments;
@@ -68,6 +82,9 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, 
 
 // The plan of the match the options name: a gauntlet or a round robin of triples.
 CMatchPlan MatchPlan(const CRunOptions& options, int sets);
+
+// --listen's HOST:PORT, with port 0 for any free port; false when it is not of that form.
+bool ListenAddress(const QString& text, QString& host, quint16& port);
 
 // Reads or generates the deal sets the options name (a --deals file may hold several sets); false with
 // `error` holding what the console would say of the file or key, and where.

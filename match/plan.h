@@ -16,6 +16,11 @@ struct CEngineEntry {
     // What is started: the program found (an absolute path), its arguments, folder and environment.
     CChildCommand m_command;
     std::string m_strSha256; // of the program file
+    // A remote engine's seat token: it runs under a seat client on an entrant's machine, and has no
+    // command here. Empty for an engine the runner starts.
+    std::string m_strToken;
+
+    bool IsRemote() const { return !m_strToken.empty(); }
 };
 
 enum SeatingMode : int {

@@ -133,6 +133,9 @@ bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, 
                             h.m_nShard = h.m_nShards = 1;
                             return h;
                         }());
+                    for (const CHeaderEngine& engine : line.m_header.m_vEngines)
+                        if (engine.m_bRemote)
+                            standings.MarkRemote(engine.m_strName);
                     shardsSeen.insert(line.m_header.m_nShard);
                     oneDivision = oneDivision && line.m_header.m_nShards == match.m_nShards;
                     return true;

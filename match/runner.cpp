@@ -2,6 +2,7 @@
 // policy, progress and the lines that report faults.
 #include "match/runner.h"
 
+#include "match/seatserver.h"
 #include "rules/dealrules.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,9 @@ namespace {
 
 constexpr int kProgressTickMs = 200;    // how often the progress line is renewed on a terminal
 constexpr int kPlainProgressMs = 10000; // how often a plain progress line is written elsewhere
+constexpr int kSeatReportMs = 10000;    // how often the seat clients still awaited are named
+constexpr int kClientWaitSliceMs = 200; // how often a wait for a client looks at the others' verdict
+constexpr int kRemoteStartTries = 3;    // a game begun again after a client dropped as it started
 
 std::string Duration(double seconds) {
     const long long s = static_cast<long long>(seconds + 0.5);
@@ -83,6 +87,12 @@ std::string FaultLine(const CGameRecord& record, const CRecordFault& fault) {
 
 std::string WithdrawnAfter(int faults) { return "withdrawn after " + std::to_string(faults) + " faults"; }
 
+std::string SecondsText(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+
 } // namespace
 
 struct CMatchRunner::CShared {
@@ -111,6 +121,11 @@ struct CMatchRunner::CShared {
     std::vector<int> m_aFaults;
     std::vector<char> m_aStarted;            // started at least once in this run
     std::vector<std::string> m_aUnstartable; // why it cannot be started again; empty while it can
+    // Remote engines: since when (on m_clock) a table has missed its client, -1 while it is connected;
+    // and why it is withdrawn once its client did not come back in time.
+    std::vector<qint64> m_aMissedMs;
+    std::vector<std::string> m_aClientGone;
+    QElapsedTimer m_clock;
     // The terminal, shared by the progress line and the fault lines.
     std::mutex m_printMutex;
     std::FILE* m_pErr = nullptr;
@@ -121,6 +136,8 @@ CMatchRunner::CMatchRunner(const CRunOptions& options, std::vector<CDealSet> set
                            const std::atomic<bool>* stop)
     : m_options(options), m_sets(std::move(sets)), m_pStop(stop),
       m_plan(MatchPlan(options, static_cast<int>(m_sets.size()))) {}
+
+CMatchRunner::~CMatchRunner() = default;
 
 CGameSetup CMatchRunner::Setup(long long index) const {
     const CGameId id = m_plan.Game(index);
@@ -138,6 +155,8 @@ CGameSetup CMatchRunner::Setup(long long index) const {
         setup.m_aSeats[s].m_nIndex = seats[s];
         setup.m_aSeats[s].m_strName = engine.m_strName;
         setup.m_aSeats[s].m_command = engine.m_command;
+        if (engine.IsRemote())
+            setup.m_aSeats[s].m_pSeatServer = m_pSeats.get();
     }
     return setup;
 }
@@ -336,6 +355,143 @@ void CMatchRunner::Finish(CShared& shared, std::size_t slot, CGameRecord record)
     WriteInOrder(shared);
 }
 
+// Listens for the remote engines' seat clients and waits for every one of them to connect, naming those
+// still awaited; the header then names each remote engine's client by its address. True with nothing to
+// do for a match without remote engines; false with `error` and the exit code when the server cannot
+// listen (2), a client did not connect in time (3) or the run was stopped meanwhile.
+bool CMatchRunner::OpenSeats(CShared& shared, CMatchHeader& header, std::string& error, int& exitCode) {
+    exitCode = kExitBadUsage;
+    auto seats = std::make_unique<CSeatServer>();
+    bool any = false;
+    for (const CEngineEntry& engine : m_options.m_engines)
+        if (engine.IsRemote()) {
+            any = true;
+            if (!seats->AddSeat(engine.m_strName, engine.m_strToken, error))
+                return false;
+        }
+    if (!any)
+        return true;
+    CSeatServerSettings settings;
+    settings.m_strHost = m_options.m_strListenHost;
+    settings.m_nPort = m_options.m_nListenPort;
+    settings.m_strTlsCert = m_options.m_strTlsCert;
+    settings.m_strTlsKey = m_options.m_strTlsKey;
+    settings.m_bInsecure = m_options.m_bInsecure;
+    settings.m_report = [this, &shared](const std::string& line) { Say(shared, line); };
+    if (!seats->Listen(settings, error))
+        return false;
+    m_pSeats = std::move(seats);
+
+    const int timeoutMs = m_options.m_nConnectTimeoutMs;
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<std::string> missing = m_pSeats->WaitForSeats(
+        timeoutMs, kSeatReportMs,
+        [&](const std::vector<std::string>& names) {
+            const qint64 left = std::max<qint64>(0, timeoutMs - clock.elapsed());
+            Say(shared, "waiting for the seat clients of " + Joined(names, ", ") + " (" +
+                            SecondsText(static_cast<int>((left + 500) / 1000 * 1000)) + " left)");
+        },
+        m_pStop);
+    if (m_pStop != nullptr && m_pStop->load()) {
+        error = "stopped while waiting for the seat clients: nothing was played";
+        exitCode = kExitStopped;
+        return false;
+    }
+    if (!missing.empty()) {
+        error = "the seat clients of " + Joined(missing, ", ") + " did not connect within " +
+                SecondsText(timeoutMs) + ": nothing was played (--connect-timeout waits longer)";
+        exitCode = kExitNoEngine;
+        return false;
+    }
+    for (CHeaderEngine& engine : header.m_vEngines)
+        if (engine.m_bRemote)
+            engine.m_strAddress = m_pSeats->ClientAddress(engine.m_strName);
+    return true;
+}
+
+// Before a game every remote engine in it needs its client connected. A client that dropped is waited for
+// by every table until the same moment, --connect-timeout after a table first missed it; an engine whose
+// client does not come back by then is withdrawn. False when the run is stopping.
+bool CMatchRunner::AwaitClients(CShared& shared, const CGameSetup& setup) {
+    const int timeoutMs = m_options.m_nConnectTimeoutMs;
+    for (int s = 0; s < kSeats; ++s) {
+        const CSeatEngine& seat = setup.m_aSeats[s];
+        if (seat.m_pSeatServer == nullptr)
+            continue;
+        const int engine = seat.m_nIndex;
+        for (;;) {
+            const bool connected = seat.m_pSeatServer->IsConnected(seat.m_strName);
+            qint64 leftMs = 0;
+            {
+                std::lock_guard<std::mutex> lock(shared.m_mutex);
+                if (!shared.m_aClientGone[engine].empty())
+                    break;
+                qint64& missed = shared.m_aMissedMs[engine];
+                if (connected) {
+                    missed = -1;
+                    break;
+                }
+                if (missed < 0) {
+                    missed = shared.m_clock.elapsed();
+                    Say(shared, "engine " + seat.m_strName + ": waiting up to " + SecondsText(timeoutMs) +
+                                    " for its seat client to come back");
+                }
+                leftMs = missed + timeoutMs - shared.m_clock.elapsed();
+                if (leftMs <= 0) {
+                    shared.m_aClientGone[engine] =
+                        "withdrawn: its seat client did not come back within " + SecondsText(timeoutMs);
+                    Say(shared, "engine " + seat.m_strName +
+                                    " is withdrawn: its seat client did not come back within " +
+                                    SecondsText(timeoutMs) +
+                                    "; its games still to play are charged to it without playing them");
+                    break;
+                }
+            }
+            if (m_pStop != nullptr && m_pStop->load())
+                return false;
+            seat.m_pSeatServer->WaitForSeat(
+                seat.m_strName, static_cast<int>(std::min<qint64>(leftMs, kClientWaitSliceMs)), m_pStop);
+        }
+    }
+    return true;
+}
+
+// Plays the game at the table. A remote engine whose client dropped just as it was being started is no
+// fault of the game's: its client is waited for and the game begun again, a few times at most.
+GameResult CMatchRunner::PlayAtTable(CMatchTable& table, CShared& shared, const CGameSetup& setup,
+                                     CGameRecord& record) {
+    for (int tries = 1;; ++tries) {
+        const GameResult result = table.PlayGame(setup, record);
+        if (result != kGameNoEngine)
+            return result;
+        const CSeatEngine& failed = setup.m_aSeats[table.StartFailedSeat()];
+        if (failed.m_pSeatServer == nullptr || failed.m_pSeatServer->IsConnected(failed.m_strName) ||
+            tries == kRemoteStartTries)
+            return result;
+        if (!AwaitClients(shared, setup))
+            return kGameStopped;
+        std::lock_guard<std::mutex> lock(shared.m_mutex);
+        if (!shared.m_aClientGone[failed.m_nIndex].empty())
+            return result;
+    }
+}
+
+// The match is over: every client is told so and ends its engines. Otherwise (stopped, or refused) each
+// client's connection is only closed, and it connects again by itself to a resumed run.
+void CMatchRunner::CloseSeats(bool matchOver) {
+    if (m_pSeats == nullptr)
+        return;
+    if (matchOver) {
+        m_pSeats->EndMatch();
+    } else {
+        for (const CEngineEntry& engine : m_options.m_engines)
+            if (engine.IsRemote())
+                m_pSeats->Disconnect(engine.m_strName);
+    }
+    m_pSeats.reset();
+}
+
 void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
     CTableSettings settings = m_options.m_table;
     settings.m_nTable = tableNumber;
@@ -347,7 +503,9 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
         bool any = false;
         for (int s = 0; s < kSeats; ++s) {
             const int engine = setup.m_aSeats[s].m_nIndex;
-            if (!shared.m_aUnstartable[engine].empty())
+            if (!shared.m_aClientGone[engine].empty())
+                details[s] = shared.m_aClientGone[engine];
+            else if (!shared.m_aUnstartable[engine].empty())
                 details[s] = "withdrawn: it could not be started again: " + shared.m_aUnstartable[engine];
             else if (m_options.m_nMaxFaults > 0 && shared.m_nWritten >= slot &&
                      shared.m_aFaults[engine] >= m_options.m_nMaxFaults)
@@ -367,25 +525,28 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
         CGameRecord record;
         std::string details[kSeats];
         bool skip;
+        if (!AwaitClients(shared, setup))
+            break;
         {
             std::lock_guard<std::mutex> lock(shared.m_mutex);
             skip = withdrawn(setup, slot, details);
         }
         if (!skip) {
-            const GameResult result = table.PlayGame(setup, record);
+            const GameResult result = PlayAtTable(table, shared, setup, record);
             if (result == kGameStopped)
                 break;
             if (result == kGameNoEngine) {
                 const int engine = setup.m_aSeats[table.StartFailedSeat()].m_nIndex;
                 std::lock_guard<std::mutex> lock(shared.m_mutex);
-                // An engine that never started stops the run; one that ran before is withdrawn.
-                if (!shared.m_aStarted[engine]) {
+                // An engine that never started stops the run; one that ran before is withdrawn, and so is
+                // a remote engine, whose program the organiser cannot mend.
+                if (!shared.m_aStarted[engine] && !m_options.m_engines[engine].IsRemote()) {
                     if (shared.m_strStartError.empty())
                         shared.m_strStartError = table.StartError();
                     shared.m_bHalt = true;
                     break;
                 }
-                if (shared.m_aUnstartable[engine].empty()) {
+                if (shared.m_aUnstartable[engine].empty() && shared.m_aClientGone[engine].empty()) {
                     shared.m_aUnstartable[engine] = table.StartError();
                     Say(shared, table.StartError() + ": it is withdrawn, and its games still to play are "
                                                      "charged to it without playing them");
@@ -405,6 +566,11 @@ void CMatchRunner::PlayTable(int tableNumber, CShared& shared) {
         } else {
             for (int i = 0; i < record.FaultCount(); ++i)
                 Say(shared, FaultLine(record, record.FaultAt(i)));
+            for (const std::string& late : table.TakeLateFaults())
+                Say(shared, "after game " + std::to_string(record.m_nGame) + " (set " +
+                                std::to_string(record.m_nSet) + ", deal " + std::to_string(record.m_nDeal) +
+                                ", seating " + std::to_string(record.m_nSeating) + ") was over: " + late +
+                                "; the game stands, no fault is charged, and the engine is started afresh");
         }
         Finish(shared, slot, std::move(record));
     }
@@ -425,7 +591,7 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     if (info.isDir())
         return fail(where + " is a folder: --out names the file of the record", kExitBadUsage);
 
-    const CMatchHeader header = MatchHeader(m_options, m_plan.GameCount());
+    CMatchHeader header = MatchHeader(m_options, m_plan.GameCount());
     const std::size_t engines = m_options.m_engines.size();
     CShared shared;
     for (long long g = m_options.m_nShard - 1; g < m_plan.GameCount(); g += m_options.m_nShards)
@@ -434,6 +600,9 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     shared.m_aFaults.assign(engines, 0);
     shared.m_aStarted.assign(engines, 0);
     shared.m_aUnstartable.assign(engines, std::string());
+    shared.m_aMissedMs.assign(engines, -1);
+    shared.m_aClientGone.assign(engines, std::string());
+    shared.m_clock.start();
     shared.m_pErr = err;
     shared.m_pOut = out;
     shared.m_bTerminal = progress == err && isatty(fileno(err));
@@ -442,6 +611,12 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
         shared.m_pPairing = std::make_unique<CDealPairing>(m_options.m_strSprtA, m_options.m_strSprtB,
                                                            m_plan.Seatings());
     }
+    // The seat server reports through `shared`: it is closed before `shared` goes, and without a word
+    // that the match is over unless it is.
+    struct CSeatsClosed {
+        CMatchRunner& runner;
+        ~CSeatsClosed() { runner.CloseSeats(false); }
+    } seatsClosed{*this};
 
     std::string error;
     bool hasLines = false;
@@ -455,6 +630,9 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     for (std::size_t slot = 0; slot < shared.m_games.size(); ++slot)
         if (!shared.m_held[slot])
             shared.m_toPlay.push_back(slot);
+    int seatsExit = kExitDone;
+    if (!shared.m_toPlay.empty() && !OpenSeats(shared, header, error, seatsExit))
+        return fail(error, seatsExit);
 
     const bool created = !info.exists();
     shared.m_pRecord = std::fopen(QFile::encodeName(path).constData(), "ab");
@@ -562,6 +740,9 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     const bool decided = shared.m_pSprt && shared.m_pSprt->Decision() != kSprtContinue;
     if (decided)
         standings.SetMissing(std::string()); // the games left out were left out on purpose
+    // The seat clients hear that the match is over only once this shard's every game is in the record, or
+    // the sequential test has ended it.
+    CloseSeats(!stopped && (decided || shared.m_nWritten == shared.m_games.size()));
     if (stopped)
         std::fprintf(out, "Stopped: the record holds every game finished so far.\n");
     else if (decided)

@@ -10,12 +10,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+class CSeatServer;
 
 class CMatchRunner {
 public:
     // `stop` is set from outside (Ctrl-C) to end the run with the record intact.
     CMatchRunner(const CRunOptions& options, std::vector<CDealSet> sets, const std::atomic<bool>* stop);
+    ~CMatchRunner();
 
     // Plays the match; returns the program's exit code. Errors and faults go to `err`, the standings to
     // `out`, progress to `progress` (null for none).
@@ -37,11 +41,17 @@ private:
     void Test(CShared& shared, const CGameRecord& record);
     void Report(CShared& shared);
     void Say(CShared& shared, const std::string& line);
+    // Remote engines: the seat server, their clients waited for, before a game and at the end.
+    bool OpenSeats(CShared& shared, CMatchHeader& header, std::string& error, int& exitCode);
+    bool AwaitClients(CShared& shared, const CGameSetup& setup);
+    GameResult PlayAtTable(CMatchTable& table, CShared& shared, const CGameSetup& setup, CGameRecord& record);
+    void CloseSeats(bool matchOver);
 
     CRunOptions m_options;
     std::vector<CDealSet> m_sets;
     const std::atomic<bool>* m_pStop;
     CMatchPlan m_plan;
+    std::unique_ptr<CSeatServer> m_pSeats; // while a match with remote engines runs
     std::atomic<long long> m_nEvents{0};
     std::atomic<long long> m_nExchanges{0};
 };

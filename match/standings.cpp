@@ -85,9 +85,12 @@ std::string CStandings::Leader() const {
 }
 
 std::string CStandings::Format() const {
+    auto shown = [&](const std::string& name) {
+        return m_remote.count(name) > 0 ? name + " (remote)" : name;
+    };
     std::size_t width = 6;
     for (const auto& [name, stats] : m_engines)
-        width = std::max(width, name.size());
+        width = std::max(width, shown(name).size());
     const int w = static_cast<int>(width);
     std::string out = Printf("Standings after %d games\n", m_nGames) + m_strMissing;
     out += Printf("%-*s %7s %9s %9s %9s %14s %14s %10s %9s  %s\n", w, "engine", "games", "total", "mean",
@@ -103,8 +106,9 @@ std::string CStandings::Format() const {
         const std::string thinkMean =
             e.m_nThinks > 0 ? Printf("%.0f ms", static_cast<double>(e.m_nThinkMs) / e.m_nThinks) : "-";
         const std::string longest = e.m_nThinks > 0 ? Printf("%d ms", e.m_nLongestMs) : "-";
-        out += Printf("%-*s %7lld %9lld %+9.1f %9.1f %14s %14s %10s %9s  %s\n", w, name.c_str(), e.m_nGames,
-                      e.m_nTotal, mean, half, Printf("%d of %d", e.m_nDeclarerWon, e.m_nDeclared).c_str(),
+        out += Printf("%-*s %7lld %9lld %+9.1f %9.1f %14s %14s %10s %9s  %s\n", w, shown(name).c_str(),
+                      e.m_nGames, e.m_nTotal, mean, half,
+                      Printf("%d of %d", e.m_nDeclarerWon, e.m_nDeclared).c_str(),
                       Printf("%d of %d", e.m_nDefenderWon, e.m_nDefended).c_str(), thinkMean.c_str(),
                       longest.c_str(), faults.empty() ? "none" : faults.c_str());
     }

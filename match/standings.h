@@ -6,6 +6,7 @@
 #include "match/record.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,8 @@ public:
     std::string Format() const;
     // A line on the games of the match the records lack, printed under the first line; empty for none.
     void SetMissing(std::string text) { m_strMissing = std::move(text); }
+    // The engine played under a seat client on its entrant's machine: the table names it as remote.
+    void MarkRemote(const std::string& name) { m_remote.insert(name); }
 
 private:
     struct CEngineStats {
@@ -46,6 +49,7 @@ private:
     int m_nGames = 0;
     int m_nSeatings = 3; // 6 once a mirrored seating is seen
     std::string m_strMissing;
+    std::set<std::string> m_remote;
     std::map<std::string, CEngineStats> m_engines;
     std::map<std::tuple<int, int, int>, CDealSums> m_deals; // by group, set, deal
 };

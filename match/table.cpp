@@ -5,6 +5,7 @@
 #include "engine/enginepipe.h"
 #include "engine/lines.h"
 #include "engine/messages.h"
+#include "match/seatserver.h"
 #include "rules/deal.h"
 #include "rules/texts.h"
 
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,9 @@
 namespace {
 
 constexpr int kWaitSliceMs = 50; // how often a wait looks at the stop flag
+// A remote engine's answer comes through the seat server, with no descriptor to wait on beside the local
+// engines' pipes: while both kinds are awaited at once, the table looks this often.
+constexpr int kRemotePollMs = 1;
 constexpr qint64 kNsPerMs = 1000000;
 
 // A name fit for a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
@@ -123,6 +128,19 @@ std::string StartProblem(EngineStart result, const CChildCommand& command, const
     return "the system refused to start " + found;
 }
 
+std::string RemoteStartProblem(EngineStart result, bool connected) {
+    if (!connected)
+        return "its seat client is not connected";
+    switch (result) {
+    case kEngineNoProgram:
+        return "its seat client found no program to start";
+    case kEngineNoPipes:
+        return "its seat client could not make the pipes to its program";
+    default:
+        return "its seat client could not start its program, or did not answer in time";
+    }
+}
+
 void RecordWithdrawn(const CGameSetup& setup, const std::string (&details)[kSeats], CGameRecord& record) {
     BeginRecord(setup, record);
     CDeal deal;
@@ -142,7 +160,7 @@ void RecordWithdrawn(const CGameSetup& setup, const std::string (&details)[kSeat
 class CSeatLink final : public CLinkOwner {
 public:
     CSeatLink(const CSeatEngine& engine, const CTableSettings& settings)
-        : m_engine(engine), m_nTimeoutMs(settings.m_nTimeoutMs) {
+        : m_engine(engine), m_nTimeoutMs(settings.m_nTimeoutMs), m_nTable(settings.m_nTable) {
         // Standard error is kept in a log of its own, never mixed into the runner's terminal.
         m_engine.m_command.m_nErrors = CChildCommand::kErrorsDiscarded;
         if (settings.m_strLogDir.isEmpty())
@@ -151,6 +169,9 @@ public:
         const QString name =
             QStringLiteral("table%1-%2").arg(settings.m_nTable).arg(FileSafe(engine.m_strName));
         m_strLogFile = logs.filePath(name + QStringLiteral(".log"));
+        // A remote engine's standard error stays on its entrant's machine.
+        if (IsRemote())
+            return;
         m_engine.m_command.m_nErrors = CChildCommand::kErrorsLogged;
         m_engine.m_command.m_pErrorLog = std::make_shared<CErrorLog>(
             QFile::encodeName(logs.filePath(name + QStringLiteral(".stderr.log"))).toStdString(),
@@ -159,9 +180,16 @@ public:
     CSeatLink(const CSeatLink&) = delete;
     CSeatLink& operator=(const CSeatLink&) = delete;
 
-    // Starts the engine program: started, or why not.
+    // Starts the engine program, here or through its seat client: started, or why not.
     EngineStart Start() {
-        m_pPipe = std::make_unique<CEnginePipe>(std::make_unique<CChildChannel>(m_engine.m_command), this);
+        std::unique_ptr<CEngineChannel> channel;
+        if (IsRemote())
+            channel = m_engine.m_pSeatServer->MakeChannel(m_engine.m_strName, m_nTable);
+        else
+            channel = std::make_unique<CChildChannel>(m_engine.m_command);
+        if (channel == nullptr)
+            return kEngineNotStarted;
+        m_pPipe = std::make_unique<CEnginePipe>(std::move(channel), this);
         m_pPipe->SetLogFile(m_strLogFile);
         m_bFresh = true;
         m_bBroken = false;
@@ -186,6 +214,13 @@ public:
     }
 
     bool Running() const { return m_pPipe != nullptr; }
+    bool IsRemote() const { return m_engine.m_pSeatServer != nullptr; }
+    // A remote engine that went with its client's connection while it waited for the next game: no
+    // fault of its own, so it is started afresh, once its client is back, as if it had never gone.
+    bool LostBetweenGames() const {
+        return IsRemote() && m_pPipe != nullptr && !m_pPipe->IsRunning() &&
+               m_pPipe->HowEnded() == kTextConnectionLost;
+    }
     CEnginePipe& Pipe() { return *m_pPipe; }
     const CSeatEngine& Engine() const { return m_engine; }
 
@@ -201,6 +236,7 @@ public:
 private:
     CSeatEngine m_engine;
     int m_nTimeoutMs;
+    int m_nTable;
     QString m_strLogFile;
     std::unique_ptr<CEnginePipe> m_pPipe;
 };
@@ -232,7 +268,9 @@ private:
     void Begin(int seat, CAnswer& answer, char* reply, int size, bool starting);
     unsigned Send(int seat, const char* line, CAnswer& answer);
     void Await(unsigned waiting, CAnswer* answers, const char* const* lines);
-    bool Take(int seat, CAnswer& answer, const char* line, unsigned& waiting);
+    bool Take(int seat, CAnswer& answer, const char* line, unsigned& waiting, int ms = 0);
+    unsigned WaitRemote(const int* seats, int count, int sliceMs, CAnswer* answers, const char* const* lines,
+                        unsigned& waiting);
     bool Tell(unsigned seats, const char* const* lines, bool starting = false);
     bool TellAll(const char* line, unsigned seats = 7u, bool starting = false) {
         const char* lines[kSeats] = {line, line, line};
@@ -250,6 +288,8 @@ private:
     bool Auction();
     bool PlayCards();
     bool Relay(int seat, const int* play);
+    unsigned FaultySeats() const;
+    void ForgiveLateFaults();
 
     CMatchTable& m_table;
     const CGameSetup& m_setup;
@@ -298,15 +338,12 @@ unsigned CMatchTable::CGame::Send(int seat, const char* line, CAnswer& answer) {
 void CMatchTable::CGame::Await(unsigned waiting, CAnswer* answers, const char* const* lines) {
     const bool together = m_table.m_settings.m_nGameTimeMs > 0;
     while (waiting != 0) {
-        CEnginePipe* pipes[kSeats];
         int seats[kSeats];
         int count = 0;
         qint64 soonestNs = LLONG_MAX;
         for (int s = 0; s < kSeats; ++s)
-            if ((waiting >> s & 1u) && (together || count == 0)) {
-                pipes[count] = &m_links[s]->Pipe();
+            if ((waiting >> s & 1u) && (together || count == 0))
                 seats[count++] = s;
-            }
         // An answer usually waits already for every seat after the first: it is taken without a wait.
         bool took = false;
         for (int i = 0; i < count; ++i)
@@ -318,7 +355,7 @@ void CMatchTable::CGame::Await(unsigned waiting, CAnswer* answers, const char* c
                 soonestNs = std::min(soonestNs, answers[s].m_nLimitNs - answers[s].m_sent.nsecsElapsed());
         const int sliceMs =
             static_cast<int>(std::clamp<qint64>((soonestNs + kNsPerMs - 1) / kNsPerMs, 0, kWaitSliceMs));
-        const unsigned ready = CEnginePipe::WaitForAnyOutput(pipes, count, sliceMs);
+        const unsigned ready = WaitRemote(seats, count, sliceMs, answers, lines, waiting);
         for (int i = 0; i < count; ++i)
             if (ready >> i & 1u)
                 Take(seats[i], answers[seats[i]], lines[seats[i]], waiting);
@@ -337,9 +374,44 @@ void CMatchTable::CGame::Await(unsigned waiting, CAnswer* answers, const char* c
     }
 }
 
-// Takes the seat's answer if one is there, without waiting; false when there is none yet.
-bool CMatchTable::CGame::Take(int seat, CAnswer& answer, const char* line, unsigned& waiting) {
-    switch (m_links[seat]->Pipe().ReadReply(answer.m_pReply, answer.m_nSize, 0)) {
+// Waits at most `sliceMs` for one of `count` seats' engines to write, and returns the mask of those that
+// may have (bit i for seats[i]). Local engines are waited on by their pipes. A remote engine's read waits
+// for its answer itself, taking it (and clearing its seat in `waiting`); beside local engines it is
+// looked at every kRemotePollMs instead, since the two cannot be waited on together.
+unsigned CMatchTable::CGame::WaitRemote(const int* seats, int count, int sliceMs, CAnswer* answers,
+                                        const char* const* lines, unsigned& waiting) {
+    CEnginePipe* local[kSeats];
+    int localAt[kSeats];
+    int locals = 0;
+    unsigned remote = 0;
+    for (int i = 0; i < count; ++i) {
+        if (m_links[seats[i]]->IsRemote()) {
+            remote |= 1u << i;
+        } else {
+            local[locals] = &m_links[seats[i]]->Pipe();
+            localAt[locals++] = i;
+        }
+    }
+    if (remote == 0)
+        return CEnginePipe::WaitForAnyOutput(local, locals, sliceMs);
+    if (locals == 0) {
+        // The first remote seat's read waits; any other is looked at after it.
+        const int first = std::countr_zero(remote);
+        const int waitMs = count == 1 ? sliceMs : std::min(sliceMs, kRemotePollMs);
+        Take(seats[first], answers[seats[first]], lines[seats[first]], waiting, waitMs);
+        return remote & ~(1u << first);
+    }
+    const unsigned ready = CEnginePipe::WaitForAnyOutput(local, locals, std::min(sliceMs, kRemotePollMs));
+    unsigned mask = remote;
+    for (int j = 0; j < locals; ++j)
+        if (ready >> j & 1u)
+            mask |= 1u << localAt[j];
+    return mask;
+}
+
+// Takes the seat's answer if one is there, waiting at most `ms` for it; false when there is none yet.
+bool CMatchTable::CGame::Take(int seat, CAnswer& answer, const char* line, unsigned& waiting, int ms) {
+    switch (m_links[seat]->Pipe().ReadReply(answer.m_pReply, answer.m_nSize, ms)) {
     case CEnginePipe::kReadOk:
         answer.m_nTookNs = answer.m_sent.nsecsElapsed();
         if (answer.m_nClock != kClockStart)
@@ -515,6 +587,28 @@ bool CMatchTable::CGame::PlayCards() {
     return true;
 }
 
+unsigned CMatchTable::CGame::FaultySeats() const {
+    unsigned seats = 0;
+    for (int i = 0; i < m_record.FaultCount(); ++i)
+        seats |= 1u << m_record.FaultAt(i).m_nSeat;
+    return seats;
+}
+
+// A seat that fails a line after the last card or the last pass (its relay, GAME OVER) changes nothing of
+// a game the cards have decided, and a record holds no fault after the game's end: the game stands as
+// played, and the engine is ended and started afresh for its next game, as a faulty one is, without a
+// charge. The table says so in TakeLateFaults().
+void CMatchTable::CGame::ForgiveLateFaults() {
+    for (int i = 0; i < m_record.FaultCount(); ++i) {
+        const CRecordFault& fault = m_record.FaultAt(i);
+        m_links[fault.m_nSeat]->m_bBroken = true;
+        m_table.m_vLateFaults.push_back("engine " + fault.m_strEngine + " at " + SeatName(fault.m_nSeat) +
+                                        ", " + FaultKindName(fault.m_nKind) + ": " + fault.m_strDetail);
+    }
+    m_record.m_fault = CRecordFault();
+    m_record.m_vMoreFaults.clear();
+}
+
 GameResult CMatchTable::CGame::Play() {
     BeginRecord(m_setup, m_record);
     m_deal.Deal(m_setup.m_pDeal, FirstBidder(m_setup.m_nDeal));
@@ -526,9 +620,14 @@ GameResult CMatchTable::CGame::Play() {
         FormatLeftoverLine(line, sizeof line, m_record.m_nDeclarer, m_deal.m_aLeftover);
         if (TellAll(line) && PlayCards())
             TellAll(kLineGameOver);
+        else if (m_deal.Phase() == kPhaseOver && !m_bStopped)
+            // A seat failed the last card's relay: the others still hear that the game is over.
+            TellAll(kLineGameOver, 7u & ~FaultySeats());
     }
     if (m_bStopped || (m_record.HasFault() && Stopped()))
         return kGameStopped;
+    if (m_deal.IsOver())
+        ForgiveLateFaults();
 
     m_record.m_nBombs = m_deal.m_toBeat.m_nBombs;
     m_record.m_nRocket = m_deal.m_toBeat.m_nRockets;
@@ -569,13 +668,19 @@ CSeatLink* CMatchTable::Link(const CSeatEngine& engine, int seat) {
     std::unique_ptr<CSeatLink>& link = m_links[engine.m_nIndex];
     if (!link)
         link = std::make_unique<CSeatLink>(engine, m_settings);
+    if (link->LostBetweenGames())
+        link->End();
     if (link->Running())
         return link.get();
     const EngineStart result = link->Start();
     if (result == kEngineStarted)
         return link.get();
-    m_strStartError = "cannot start engine " + engine.m_strName + " (" + engine.m_command.m_strProgram +
-                      "): " + StartProblem(result, engine.m_command, engine.m_command.m_strProgram);
+    if (engine.m_pSeatServer != nullptr)
+        m_strStartError = "cannot start remote engine " + engine.m_strName + ": " +
+                          RemoteStartProblem(result, engine.m_pSeatServer->IsConnected(engine.m_strName));
+    else
+        m_strStartError = "cannot start engine " + engine.m_strName + " (" + engine.m_command.m_strProgram +
+                          "): " + StartProblem(result, engine.m_command, engine.m_command.m_strProgram);
     m_nStartFailedSeat = seat;
     m_links.erase(engine.m_nIndex);
     return nullptr;

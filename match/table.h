@@ -13,8 +13,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CSeatLink;
+class CSeatServer;
 
 // How long a freshly started engine has for its first answer, loading what it needs.
 inline constexpr int kStartTimeoutMs = 30000;
@@ -43,6 +46,9 @@ struct CSeatEngine {
     int m_nIndex = 0; // the engine's index in the match, which keeps one process per table
     std::string m_strName;
     CChildCommand m_command; // the program found, its arguments, folder and environment
+    // A remote engine is reached through this server's seat of m_strName, as the table's own engine
+    // behind its seat client, instead of being started here; null for a local engine.
+    const CSeatServer* m_pSeatServer = nullptr;
 };
 
 struct CGameSetup {
@@ -77,6 +83,9 @@ public:
     void EndEngine(int index);
 
     const std::string& StartError() const { return m_strStartError; }
+    // What the last game's engines failed after it was over, which charges nobody (a line each); taken
+    // once.
+    std::vector<std::string> TakeLateFaults() { return std::exchange(m_vLateFaults, {}); }
     // The seat whose engine could not be started, after kGameNoEngine.
     int StartFailedSeat() const { return m_nStartFailedSeat; }
     // Table events so far: deal starts, bids, plays, hand-overs and deal ends, each heard by every seat.
@@ -92,6 +101,7 @@ private:
     CTableSettings m_settings;
     std::map<int, std::unique_ptr<CSeatLink>> m_links; // by engine index
     std::string m_strStartError;
+    std::vector<std::string> m_vLateFaults;
     int m_nStartFailedSeat = -1;
     long long m_nEvents = 0;
     long long m_nExchanges = 0;
@@ -101,6 +111,9 @@ private:
 // script the interpreter its "#!" line names.
 std::string StartProblem(EngineStart result, const CChildCommand& command, const std::string& file,
                          const std::string& interpreter = std::string());
+
+// Why a remote engine's seat client did not start it; `connected` whether the client is connected now.
+std::string RemoteStartProblem(EngineStart result, bool connected);
 
 // The record of a game not played because engines were withdrawn: each seat with a detail in `details`
 // (an empty one: not withdrawn) is charged a withdrawn fault, as a timeout is charged, and nobody is

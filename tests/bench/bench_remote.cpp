@@ -6,7 +6,10 @@
 //   - a table event, a line to each of three seats and their three answers: three local engines against
 //     one remote and two local;
 //   - a whole game's conversation of each seat, recorded at a local table with the sample engine and
-//     replayed line by line.
+//     replayed line by line;
+//   - whole games at a match table, as karvelon-match plays them, with the sample engine: three local
+//     engines against one remote and two local, and against three remote (three seat clients); the
+//     records are checked to be the local table's.
 //
 //   build/tests/bench/bench_remote
 #include "deals/dealset.h"
@@ -19,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -35,6 +39,7 @@ inline CChildCommand ChildCommandOf(const QString& path) {
 
 constexpr int kRounds = 3;
 constexpr int kExchanges = 3000;
+constexpr int kTableGames = kDealsPerSet; // a deal set's games at each table in a round
 constexpr int kEvents = 2000;
 constexpr char kInfo[] = "INFO 1,4,1,9,9,3150\n";
 
@@ -108,6 +113,31 @@ double ConversationUs(Link link, const std::vector<std::string>& entries) {
     for (size_t i = 0; i + 1 < entries.size(); i += 2)
         if (!Exchange(*link, entries[i].c_str(), ReplyBytesFor(entries[i])))
             return -1;
+    return clock.nsecsElapsed() / 1000.0;
+}
+
+// Microseconds of the deal set's games at `table`, every seat's engine given by `seats`; -1 when a game
+// is not played cleanly or differs from `scores` (filled by the first table that plays them).
+double TableGamesUs(CMatchTable& table, const CSeatEngine (&seats)[kSeats], const int (*deals)[kPackSize],
+                    std::vector<std::array<int, kSeats>>& scores) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int d = 0; d < kTableGames; ++d) {
+        CGameSetup setup;
+        setup.m_nGame = d;
+        setup.m_nDeal = d + 1;
+        setup.m_pDeal = deals[d];
+        for (int s = 0; s < kSeats; ++s)
+            setup.m_aSeats[s] = seats[s];
+        CGameRecord record;
+        if (table.PlayGame(setup, record) != kGamePlayed || record.HasFault())
+            return -1;
+        const std::array<int, kSeats> score = {record.m_aScores[0], record.m_aScores[1], record.m_aScores[2]};
+        if (scores.size() <= static_cast<size_t>(d))
+            scores.push_back(score);
+        else if (scores[d] != score)
+            return -1;
+    }
     return clock.nsecsElapsed() / 1000.0;
 }
 
@@ -224,6 +254,70 @@ int main(int argc, char** argv) {
     }
     gameServer.EndMatch();
     gameClient.waitForFinished(10000);
+
+    // Whole games at match tables: one seat client for each of the three seats, the sample engine each.
+    CSeatServer tableServer;
+    QProcess tableClients[kSeats];
+    for (int s = 0; s < kSeats; ++s) {
+        const std::string seatToken = MakeSeatToken();
+        if (!tableServer.AddSeat(kNames[s], seatToken, why)) {
+            std::fprintf(stderr, "bench_remote: %s\n", why.c_str());
+            return 1;
+        }
+        tableClients[s].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tableClients[s].setProgram(QStringLiteral(SEAT_CLIENT_PATH));
+        tableClients[s].setArguments({QStringLiteral("--token"), QString::fromStdString(seatToken), sample});
+    }
+    if (!tableServer.Listen(settings, why)) {
+        std::fprintf(stderr, "bench_remote: %s\n", why.c_str());
+        return 1;
+    }
+    for (QProcess& seatClient : tableClients) {
+        seatClient.setArguments(
+            QStringList{QStringLiteral("--connect"), QStringLiteral("127.0.0.1:%1").arg(tableServer.Port())} +
+            seatClient.arguments());
+        seatClient.start();
+    }
+    if (!tableServer.WaitForSeats(10000, 10000, [](const std::vector<std::string>&) {}).empty()) {
+        std::fprintf(stderr, "bench_remote: the seat clients did not connect\n");
+        return 1;
+    }
+    CSeatEngine localSeats[kSeats], mixedSeats[kSeats], remoteSeats[kSeats];
+    for (int s = 0; s < kSeats; ++s) {
+        localSeats[s] = CSeatEngine{s, kNames[s], ChildCommandOf(sample)};
+        remoteSeats[s] = localSeats[s];
+        remoteSeats[s].m_pSeatServer = &tableServer;
+        mixedSeats[s] = s == 1 ? remoteSeats[s] : localSeats[s];
+    }
+    std::vector<double> localTable, mixedTable, remoteTable;
+    {
+        // One table of each kind, numbered apart so that each remote engine runs once per table, as in a
+        // match; their engines are started in a first round, not measured.
+        CTableSettings tableSettings;
+        CMatchTable local(tableSettings);
+        tableSettings.m_nTable = 2;
+        CMatchTable mixed(tableSettings);
+        tableSettings.m_nTable = 3;
+        CMatchTable remote(tableSettings);
+        std::vector<std::array<int, kSeats>> scores;
+        for (int round = -1; round < kRounds; ++round) {
+            const double l = TableGamesUs(local, localSeats, deals, scores);
+            const double m = TableGamesUs(mixed, mixedSeats, deals, scores);
+            const double r = TableGamesUs(remote, remoteSeats, deals, scores);
+            if (l < 0 || m < 0 || r < 0) {
+                std::fprintf(stderr, "bench_remote: a game at a match table was not the local table's\n");
+                return 1;
+            }
+            if (round < 0)
+                continue;
+            localTable.push_back(l);
+            mixedTable.push_back(m);
+            remoteTable.push_back(r);
+        }
+    }
+    tableServer.EndMatch();
+    for (QProcess& seatClient : tableClients)
+        seatClient.waitForFinished(10000);
     CEnginePipe::WaitForEnginesToEnd();
 
     Report("one line and its answer, an engine that answers at once:", localLine, remoteLine, "local engine",
@@ -234,5 +328,8 @@ int main(int argc, char** argv) {
     std::snprintf(what, sizeof what,
                   "a game's conversation of each seat, sample engine (%zu lines answered):", lines);
     Report(what, localGame, remoteGame, "local engines", "remote engines", "ms", 1000);
+    std::snprintf(what, sizeof what, "%d games at a match table, sample engine:", kTableGames);
+    Report(what, localTable, mixedTable, "three local engines", "one remote, two local", "ms", 1000);
+    Report(what, localTable, remoteTable, "three local engines", "three remote", "ms", 1000);
     return 0;
 }

@@ -141,6 +141,10 @@ private:
 
 // A seat server on 127.0.0.1 for the remote engines alice and bob, with what it said.
 class CSeatRoom {
+    // Declared before the server: its network thread reports into them until the server is gone.
+    std::mutex m_mutex;
+    std::vector<std::string> m_vNotices;
+
 public:
     const std::string m_strAlice = MakeSeatToken();
     const std::string m_strBob = MakeSeatToken();
@@ -183,8 +187,6 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_vNotices;
     bool m_bListening = false;
 };
 
