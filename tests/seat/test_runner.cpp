@@ -154,6 +154,8 @@ private:
             }
             if (poll(fds.data(), fds.size(), 50) <= 0)
                 continue;
+            // A pair accepted now joins the next poll: only those polled have their events in `fds`.
+            const size_t polled = pairs.size();
             if (fds[0].revents & POLLIN) {
                 auto pair = std::make_unique<CPair>();
                 pair->client = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -168,7 +170,7 @@ private:
                 else
                     Close(*pair);
             }
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 CPair& pair = *pairs[i];
                 bool open = true;
                 if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))
