@@ -1,6 +1,7 @@
 // Writing, reading and comparing the record's header.
 #include "match/header.h"
 #include "match/record.h"
+#include "match/textformat.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -64,10 +65,8 @@ std::string Seconds(int ms) {
     return text;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
-    std::string out;
-    for (const std::string& word : words)
-        out += (out.empty() ? "" : " ") + word;
+std::string WordsText(const std::vector<std::string>& words) {
+    const std::string out = Joined(words, " ");
     return out.empty() ? "none" : out;
 }
 
@@ -198,7 +197,7 @@ std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatch
     for (const CHeaderEngine& e : now.m_vEngines)
         namesNow.push_back(e.m_strName);
     if (namesWas != namesNow) {
-        out.push_back("the engines were " + Joined(namesWas) + ", now " + Joined(namesNow));
+        out.push_back("the engines were " + WordsText(namesWas) + ", now " + WordsText(namesNow));
     } else {
         for (std::size_t i = 0; i < was.m_vEngines.size(); ++i) {
             const CHeaderEngine& a = was.m_vEngines[i];
@@ -218,7 +217,8 @@ std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatch
                               Strings(b.m_vArgs));
             differs(engine + "folder", "\"" + a.m_strDir + "\"", "\"" + b.m_strDir + "\"");
             if (a.m_vEnv != b.m_vEnv)
-                out.push_back(engine + "environment was " + Joined(a.m_vEnv) + ", now " + Joined(b.m_vEnv));
+                out.push_back(engine + "environment was " + WordsText(a.m_vEnv) + ", now " +
+                              WordsText(b.m_vEnv));
         }
     }
 

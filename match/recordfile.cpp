@@ -1,5 +1,6 @@
 // Reading record files, the standings of one match's records, and a record put in game order.
 #include "match/recordfile.h"
+#include "match/textformat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +15,6 @@ namespace {
 
 std::string Where(const QString& path, int line) {
     return path.toStdString() + ", line " + std::to_string(line);
-}
-
-std::string Joined(const std::vector<std::string>& texts, const char* between) {
-    std::string out;
-    for (const std::string& text : texts)
-        out += (out.empty() ? "" : between) + text;
-    return out;
 }
 
 // The games of shard `shard` of `shards` in a match of `games`.

@@ -3,6 +3,7 @@
 #include "match/runner.h"
 
 #include "match/seatserver.h"
+#include "match/textformat.h"
 #include "rules/dealrules.h"
 
 #include <QElapsedTimer>
@@ -49,13 +50,6 @@ std::string WriteProblem(int error) {
     default:
         return std::strerror(error);
     }
-}
-
-std::string Joined(const std::vector<std::string>& texts, const char* between) {
-    std::string out;
-    for (const std::string& text : texts)
-        out += (out.empty() ? "" : between) + text;
-    return out;
 }
 
 // A reply as the terminal shows it: one line, control characters written out.
@@ -608,8 +602,8 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     shared.m_bTerminal = progress == err && isatty(fileno(err));
     if (m_options.m_bSprt) {
         shared.m_pSprt = std::make_unique<CSprt>(m_options.m_sprt);
-        shared.m_pPairing = std::make_unique<CDealPairing>(m_options.m_strSprtA, m_options.m_strSprtB,
-                                                           m_plan.Seatings());
+        shared.m_pPairing =
+            std::make_unique<CDealPairing>(m_options.m_strSprtA, m_options.m_strSprtB, m_plan.Seatings());
     }
     // The seat server reports through `shared`: it is closed before `shared` goes, and without a word
     // that the match is over unless it is.
@@ -750,7 +744,8 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
                           "game finished.\n");
     std::fputs(standings.Format().c_str(), out);
     if (shared.m_pSprt)
-        std::fprintf(out, "\n%s\n", shared.m_pSprt->Verdict(m_options.m_strSprtA, m_options.m_strSprtB).c_str());
+        std::fprintf(out, "\n%s\n",
+                     shared.m_pSprt->Verdict(m_options.m_strSprtA, m_options.m_strSprtB).c_str());
     std::fflush(out);
     return stopped ? kExitStopped : kExitDone;
 }

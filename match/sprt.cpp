@@ -1,18 +1,13 @@
 // The sequential test's statistics and the pairing of games into deals.
 #include "match/sprt.h"
 #include "match/standings.h"
+#include "match/textformat.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 namespace {
-
-std::string Printf(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 std::string Signed(double value) {
     if (std::isinf(value))

@@ -1,5 +1,6 @@
 // Standings from the match records.
 #include "match/standings.h"
+#include "match/textformat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +9,6 @@
 namespace {
 
 constexpr double kZ95 = 1.96;
-
-std::string Printf(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 } // namespace
 
