@@ -1,0 +1,21 @@
+// Small text helpers the runner's messages and tables share.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// printf into a string, for the short lines of standings and messages (cut at 255 characters).
+template <class... Values> std::string Printf(const char* format, Values... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// The texts one after another, `between` each two of them.
+inline std::string Joined(const std::vector<std::string>& texts, const char* between) {
+    std::string out;
+    for (const std::string& text : texts)
+        out += (out.empty() ? "" : between) + text;
+    return out;
+}
