@@ -1,7 +1,7 @@
 // A line of a match record as the runner's resume, the standings and the viewer read it: whatever the
 // reader takes for a game, or for the record's header, must write back to a line that reads as the same.
-#include "match/header.h"
-#include "match/record.h"
+#include "record/header.h"
+#include "record/record.h"
 
 #include <cstddef>
 #include <cstdint>

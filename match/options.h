@@ -2,7 +2,7 @@
 #pragma once
 
 #include "deals/dealset.h"
-#include "match/header.h"
+#include "record/header.h"
 #include "match/plan.h"
 #include "match/sprt.h"
 #include "match/table.h"

@@ -3,7 +3,7 @@
 #include "match/runner.h"
 
 #include "match/seatserver.h"
-#include "match/textformat.h"
+#include "record/textformat.h"
 #include "rules/dealrules.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "match/options.h"
-#include "match/recordfile.h"
+#include "match/records.h"
 #include "match/standings.h"
 
 #include <atomic>

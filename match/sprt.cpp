@@ -1,7 +1,7 @@
 // The sequential test's statistics and the pairing of games into deals.
 #include "match/sprt.h"
 #include "match/standings.h"
-#include "match/textformat.h"
+#include "record/textformat.h"
 
 #include <cmath>
 #include <cstdio>

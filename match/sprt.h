@@ -6,7 +6,7 @@
 // Pure arithmetic on numbers: the runner feeds it finished games, the viewer feeds it a record.
 #pragma once
 
-#include "match/record.h"
+#include "record/record.h"
 
 #include <map>
 #include <string>

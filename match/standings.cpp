@@ -1,6 +1,6 @@
 // Standings from the match records.
 #include "match/standings.h"
-#include "match/textformat.h"
+#include "record/textformat.h"
 
 #include <algorithm>
 #include <cmath>

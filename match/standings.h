@@ -3,7 +3,7 @@
 // faults by kind; and between each two engines that met, who did better on the same cards.
 #pragma once
 
-#include "match/record.h"
+#include "record/record.h"
 
 #include <map>
 #include <set>

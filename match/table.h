@@ -5,7 +5,7 @@
 
 #include "engine/enginepipe.h"
 #include "engine/lines.h"
-#include "match/record.h"
+#include "record/record.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // record file reader, the engine kit). Each call is a thin skin over the rules' own functions: cards go in
 // as rows, results come out as lists, refused steps as exceptions.
 #include "deals/dealset.h"
-#include "match/record.h"
+#include "record/record.h"
 #include "python/src/dealstate.h"
 #include "python/src/simulate.h"
 #include "rules/texts.h"

@@ -1,7 +1,7 @@
 // Whole deals played in C++ between built-in players: baselines and data for engines trained in Python.
 #pragma once
 
-#include "match/record.h"
+#include "record/record.h"
 
 #include <array>
 #include <cstdint>

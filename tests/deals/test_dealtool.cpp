@@ -3,7 +3,7 @@
 // refuses with the same message, and `show` prints the deals of a file.
 #include "deals/dealset.h"
 #include "deals/dealtest.h"
-#include "match/record.h"
+#include "record/record.h"
 #include "referee/texts.h"
 #include "support/scripteddlg.h"
 #include "support/testengine.h"

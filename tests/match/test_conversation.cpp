@@ -2,7 +2,7 @@
 // an engine at that seat when an operator enters the two other seats' bids and plays.
 #include "deals/dealset.h"
 #include "match/matchtest.h"
-#include "match/record.h"
+#include "record/record.h"
 #include "support/scripteddlg.h"
 #include "support/testengine.h"
 

@@ -2,7 +2,7 @@
 // is named in the record, and the faulty engine is started afresh for the next game while the others
 // carry on in step.
 #include "match/matchtest.h"
-#include "match/record.h"
+#include "record/record.h"
 
 #include <QRegularExpression>
 #include <QThread>

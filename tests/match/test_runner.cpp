@@ -2,9 +2,9 @@
 // do not depend on the number of tables, interrupted runs resumed, shards joined, and the standings.
 #include "deals/dealset.h"
 #include "deals/texts.h"
-#include "match/header.h"
+#include "record/header.h"
 #include "match/plan.h"
-#include "match/record.h"
+#include "record/record.h"
 #include "match/sprt.h"
 #include "match/runtest.h"
 #include "support/children.h"

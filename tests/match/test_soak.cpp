@@ -1,7 +1,7 @@
 // A long run of the sample engine three times over at two tables: no fault, no engine process left, and
 // no file descriptor more than before.
 #include "engine/enginepipe.h"
-#include "match/record.h"
+#include "record/record.h"
 #include "match/runner.h"
 #include "match/runtest.h"
 #include "support/children.h"

@@ -1,8 +1,8 @@
 // The search engine as a child process: its options, and a soak of the karvelon-match program with it
 // against the sample engine, one search engine at a playout budget and one at a time budget, with no
 // fault in any game.
-#include "match/header.h"
-#include "match/record.h"
+#include "record/header.h"
+#include "record/record.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,9 +3,9 @@
 // record of the same match played all locally, with and without TLS, faults included; a connection
 // dropped in a game is that engine's crash and its client comes back; an interrupted client ends its
 // engines and, never back, its engine is withdrawn; a wrong token or a second client never takes a seat.
-#include "match/header.h"
+#include "record/header.h"
 #include "match/options.h"
-#include "match/record.h"
+#include "record/record.h"
 #include "match/runtest.h"
 #include "seat/seattest.h"
 

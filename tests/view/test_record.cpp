@@ -3,8 +3,8 @@
 #include "deals/dealset.h"
 #include "recordgames.h"
 #include "tools/view/gamesteps.h"
-#include "match/header.h"
-#include "tools/view/record.h"
+#include "record/header.h"
+#include "tools/view/matchrecord.h"
 
 #include <gtest/gtest.h>
 

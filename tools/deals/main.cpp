@@ -2,7 +2,7 @@
 // writes for a seed (and the sets the match runner plays for --seed S --sets N), `show` prints the deals
 // of a file, `decode` turns a keyed deal set into cards.dat with the console's decoding and messages.
 #include "deals/dealset.h"
-#include "match/record.h"
+#include "record/record.h"
 #include "referee/texts.h"
 #include "rules/dealrules.h"
 

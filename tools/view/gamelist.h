@@ -2,7 +2,7 @@
 // that sat at the table and by whether the game ended in a fault.
 #pragma once
 
-#include "tools/view/record.h"
+#include "tools/view/matchrecord.h"
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>

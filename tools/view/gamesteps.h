@@ -3,7 +3,7 @@
 // on the deal model, so stepping back and forth only picks a step.
 #pragma once
 
-#include "tools/view/record.h"
+#include "tools/view/matchrecord.h"
 
 #include <string>
 #include <vector>

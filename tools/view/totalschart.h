@@ -3,7 +3,7 @@
 // chosen engines the running sum of their paired differences on the same cards, deal by deal.
 #pragma once
 
-#include "tools/view/record.h"
+#include "tools/view/matchrecord.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // Writing, reading and comparing the record's header.
-#include "match/header.h"
-#include "match/record.h"
-#include "match/textformat.h"
+#include "record/header.h"
+#include "record/record.h"
+#include "record/textformat.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 // Writing, reading and replaying the lines of the match record.
-#include "match/record.h"
+#include "record/record.h"
 #include "deals/dealset.h"
 #include "rules/dealrules.h"
 #include "rules/texts.h"

@@ -1,10 +1,10 @@
 // A match record as the viewer opens it: the games of a record file read line by line with the record's
-// one reader (match/record.h), as far as the file is whole, stopping at the first line that is cut off or
-// is not a game the runner could have written, saying where and why. A record that grows (a match still
-// running) is read on from where reading left off.
+// one reader (record/recordfile.h), as far as the file is whole, stopping at the first line that is cut
+// off or is not a game the runner could have written, saying where and why. A record that grows (a match
+// still running) is read on from where reading left off.
 #pragma once
 
-#include "match/record.h"
+#include "record/recordfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,17 +20,14 @@ struct CMatchRecord {
     int m_nStopLine = 0;
     QString m_strStop;
 
-    // How far the file has been taken, to read on when it grows: the bytes and lines up to the last line
-    // end read. A last line without its line end is still being written: it stays to be read again, and a
-    // game on it is kept only until then (m_bTailGame). A whole line that is no game stops reading for
-    // good (m_bStuck); a cut-off last line does not.
+    // How far the file has been taken (the bytes of whole lines), to read on when it grows. A last line
+    // without its line end is still being written: it stays to be read again, and a game on it is kept
+    // only until then (m_bTailGame). A whole line that is no game stops reading for good (m_bStuck); a
+    // cut-off last line does not.
+    CRecordReader m_reader;
     qint64 m_nBytes = 0;
-    int m_nLines = 0;
     bool m_bTailGame = false;
     bool m_bStuck = false;
-    // The first and the last bytes taken, to notice a file replaced by another.
-    QByteArray m_headCheck;
-    QByteArray m_tailCheck;
 };
 
 // Reads one line of a record (without its line end) into `game`; false with the reason when it is not a
@@ -45,11 +42,12 @@ int ReadMoreMatchText(CMatchRecord& record, const QByteArray& more);
 // Reads a record file; a file that cannot be read gives no games and says so.
 CMatchRecord ReadMatchRecord(const QString& path);
 
-enum RecordGrowth : int {
-    kRecordSame,     // nothing new
-    kRecordGrew,     // read on: games may have been added, or the last one taken back
-    kRecordReplaced, // the file is shorter or differs in what was read: it must be read afresh
-};
+// What reading on found: CRecordReader's kRecordSame, kRecordGrew (games may have been added, or the
+// last one taken back) or kRecordReplaced (it must be read afresh).
+using RecordGrowth = CRecordReader::Growth;
+inline constexpr int kRecordSame = CRecordReader::kRecordSame;
+inline constexpr int kRecordGrew = CRecordReader::kRecordGrew;
+inline constexpr int kRecordReplaced = CRecordReader::kRecordReplaced;
 // Reads on from the record's file as far as it has grown. `kept` receives how many of the games read
 // before are kept (see ReadMoreMatchText).
 int ReadMoreMatchRecord(CMatchRecord& record, int& kept);

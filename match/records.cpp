@@ -1,6 +1,6 @@
-// Reading record files, the standings of one match's records, and a record put in game order.
-#include "match/recordfile.h"
-#include "match/textformat.h"
+// The standings of one match's records, and a record put in game order.
+#include "match/records.h"
+#include "record/textformat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,41 +55,6 @@ std::string MissingText(const CMatchHeader& header, const std::set<long long>& g
 }
 
 } // namespace
-
-bool ReadRecordFile(const QString& path, const RecordVisit& visit, std::string& error, qint64* whole) {
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        error = path.toStdString() + ": a folder, not a record";
-        return false;
-    }
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = path.toStdString() + ": the record cannot be opened";
-        return false;
-    }
-    qint64 read = 0;
-    CRecordLine line;
-    for (line.m_nLine = 1; !file.atEnd(); ++line.m_nLine) {
-        const QByteArray bytes = file.readLine();
-        // A last line cut short by a crash is no line yet.
-        if (!bytes.endsWith('\n'))
-            break;
-        read += bytes.size();
-        line.m_strText = bytes.toStdString();
-        std::string why;
-        line.m_bHeader = IsHeaderLine(line.m_strText);
-        if (line.m_bHeader ? !ParseHeaderLine(line.m_strText, line.m_header, why)
-                           : !ParseRecordLine(line.m_strText, line.m_game, why)) {
-            error = Where(path, line.m_nLine) + (line.m_bHeader ? ": " : ": not a game record: ") + why;
-            return false;
-        }
-        line.m_game.m_nLine = line.m_nLine;
-        if (!visit(line, error))
-            return false;
-    }
-    if (whole != nullptr)
-        *whole = read;
-    return true;
-}
 
 bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, std::string& error) {
     // The first header seen stands for the match; games are told apart by their index, and with `mixed` by
