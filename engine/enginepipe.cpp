@@ -2,8 +2,8 @@
 // never ahead, so an engine that writes without pause waits on its full pipe instead of filling the
 // console's memory.
 #include "engine/enginepipe.h"
-#include "engine/lines.h"
 #include "engine/messages.h"
+#include "protocol/lines.h"
 
 #include <QElapsedTimer>
 #include <QFile>

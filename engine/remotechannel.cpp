@@ -3,7 +3,7 @@
 // on with every other connection.
 #include "engine/remotechannel.h"
 
-#include "engine/lines.h"
+#include "protocol/lines.h"
 
 #include <algorithm>
 #include <chrono>

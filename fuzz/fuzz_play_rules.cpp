@@ -6,7 +6,7 @@
 // Input: 7 bytes choose the hand (a bit per card code, the first 20 set), 1 byte the form of the turn
 // (bit 0: an opening lead; bit 1: an unplayable answer leaves the hand all the same, as after an engine's
 // own bid of 3), then the replies.
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "rules/deal.h"
 #include "rules/rules.h"
 
@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (text < end) {
         const char* newline = std::find(text, end, '\n');
         char reply[kPlayReplyBytes + 1] = {};
-        std::memcpy(reply, text, std::min<std::size_t>(static_cast<std::size_t>(newline - text), kPlayReplyBytes));
+        std::memcpy(reply, text,
+                    std::min<std::size_t>(static_cast<std::size_t>(newline - text), kPlayReplyBytes));
         text = newline == end ? end : newline + 1;
 
         SortHandOrder(hand);

@@ -1,6 +1,6 @@
 // The engine's replies as the console reads them: a play reply in the 128-byte reply buffer and a bid
 // reply in the 10-byte one, each cut and ended as one read leaves it.
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "rules/rules.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 
 #include "deals/dealset.h"
 #include "deals/texts.h"
-#include "engine/lines.h"
 #include "match/seatserver.h"
+#include "protocol/lines.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -683,8 +683,7 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
             if (!inlineValue && i + 1 < args.size() && ReadInt(args[i + 1], 1, 1000000, given)) {
                 count = given;
                 ++i;
-            }
-            else if (inlineValue && !ReadInt(value, 1, 1000000, count)) {
+            } else if (inlineValue && !ReadInt(value, 1, 1000000, count)) {
                 error = "--gauntlet: " + Quoted(value) + " is not a number of candidates from 1";
                 return false;
             }
@@ -771,7 +770,8 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
                 b = e;
         }
         if (a < 0 || b < 0) {
-            error = "--sprt: " + std::string(a < 0 ? o.m_strSprtA : o.m_strSprtB) + " is not an engine of the match";
+            error = "--sprt: " + std::string(a < 0 ? o.m_strSprtA : o.m_strSprtB) +
+                    " is not an engine of the match";
             return false;
         }
         // Two candidates of a gauntlet never meet.

@@ -3,9 +3,9 @@
 #include "match/table.h"
 
 #include "engine/enginepipe.h"
-#include "engine/lines.h"
 #include "engine/messages.h"
 #include "match/seatserver.h"
+#include "protocol/lines.h"
 #include "rules/deal.h"
 #include "rules/texts.h"
 
@@ -145,8 +145,8 @@ void RecordWithdrawn(const CGameSetup& setup, const std::string (&details)[kSeat
     BeginRecord(setup, record);
     CDeal deal;
     deal.Deal(setup.m_pDeal, FirstBidder(setup.m_nDeal));
-    record.m_nDeclarerSpring = deal.m_nDeclarerSpring;
-    record.m_nDefenderSpring = deal.m_nDefenderSpring;
+    record.m_nDeclarerSpring = deal.DeclarerSpring();
+    record.m_nDefenderSpring = deal.DefenderSpring();
     for (int s = 0; s < kSeats; ++s)
         if (!details[s].empty())
             AddFault(record, s, kWithdrawnFault, details[s]);
@@ -506,7 +506,7 @@ bool CMatchTable::CGame::StartDeal() {
     char deal[kSeats][kDealLineBytes];
     const char* lines[kSeats];
     for (int s = 0; s < kSeats; ++s) {
-        FormatDealLine(deal[s], sizeof deal[s], m_deal.m_aHand[s], s);
+        FormatDealLine(deal[s], sizeof deal[s], m_deal.Hand(s), s);
         lines[s] = deal[s];
     }
     return Tell(7u, lines);
@@ -614,10 +614,10 @@ GameResult CMatchTable::CGame::Play() {
     m_deal.Deal(m_setup.m_pDeal, FirstBidder(m_setup.m_nDeal));
 
     if (StartDeal() && Auction()) {
-        m_record.m_nDeclarer = m_deal.m_auction.m_nDeclarer;
-        m_record.m_nBid = m_deal.m_auction.m_nHighBid;
+        m_record.m_nDeclarer = m_deal.Declarer();
+        m_record.m_nBid = m_deal.HighBid();
         char line[kLeftoverLineBytes];
-        FormatLeftoverLine(line, sizeof line, m_record.m_nDeclarer, m_deal.m_aLeftover);
+        FormatLeftoverLine(line, sizeof line, m_record.m_nDeclarer, m_deal.Leftover());
         if (TellAll(line) && PlayCards())
             TellAll(kLineGameOver);
         else if (m_deal.Phase() == kPhaseOver && !m_bStopped)
@@ -629,10 +629,10 @@ GameResult CMatchTable::CGame::Play() {
     if (m_deal.IsOver())
         ForgiveLateFaults();
 
-    m_record.m_nBombs = m_deal.m_toBeat.m_nBombs;
-    m_record.m_nRocket = m_deal.m_toBeat.m_nRockets;
-    m_record.m_nDeclarerSpring = m_deal.m_nDeclarerSpring;
-    m_record.m_nDefenderSpring = m_deal.m_nDefenderSpring;
+    m_record.m_nBombs = m_deal.ToBeat().m_nBombs;
+    m_record.m_nRocket = m_deal.ToBeat().m_nRockets;
+    m_record.m_nDeclarerSpring = m_deal.DeclarerSpring();
+    m_record.m_nDefenderSpring = m_deal.DefenderSpring();
     for (int s = 0; s < kSeats; ++s)
         m_record.m_aScores[s] = m_record.HasFault() ? FaultScore(m_record, s) : m_deal.Score(s);
     // A faulty engine is ended with whatever it started, and started afresh for the next game.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/enginepipe.h"
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "record/record.h"
 
 #include <QString>

@@ -437,8 +437,8 @@ bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::stri
             visit(step, before, deal);
     }
     const bool declared = deal.Phase() == kPhasePlay;
-    const int declarer = declared ? deal.m_auction.m_nDeclarer : -1;
-    const int highBid = declared ? deal.m_auction.m_nHighBid : -1;
+    const int declarer = declared ? deal.Declarer() : -1;
+    const int highBid = declared ? deal.HighBid() : -1;
     if (record.m_nDeclarer != declarer || record.m_nBid != highBid)
         return Fail(why, "the declarer and bid (" + std::to_string(record.m_nDeclarer) + ", " +
                              std::to_string(record.m_nBid) + ") are not what the bids make (" +
@@ -449,7 +449,7 @@ bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::stri
     for (std::size_t k = 0; k < record.m_vPlays.size(); ++k) {
         const CRecordPlay& play = record.m_vPlays[k];
         if (deal.Phase() == kPhaseOver)
-            return Fail(why, "play " + Ordinal(k) + " comes after " + SeatName(deal.m_nOutSeat) +
+            return Fail(why, "play " + Ordinal(k) + " comes after " + SeatName(deal.OutSeat()) +
                                  "'s hand ran out");
         if (play.m_nSeat != deal.Turn())
             return Fail(why, "play " + Ordinal(k) + " is " + SeatName(play.m_nSeat) + "'s, but " +
@@ -511,17 +511,17 @@ bool ReplayRecord(const CGameRecord& record, const ReplayVisit& visit, std::stri
     }
 
     // The counters and scores the record gives at the end must be the replay's.
-    if (record.m_nBombs != deal.m_toBeat.m_nBombs || record.m_nRocket != deal.m_toBeat.m_nRockets ||
-        record.m_nDeclarerSpring != deal.m_nDeclarerSpring ||
-        record.m_nDefenderSpring != deal.m_nDefenderSpring)
+    if (record.m_nBombs != deal.ToBeat().m_nBombs || record.m_nRocket != deal.ToBeat().m_nRockets ||
+        record.m_nDeclarerSpring != deal.DeclarerSpring() ||
+        record.m_nDefenderSpring != deal.DefenderSpring())
         return Fail(why, "the counters (bombs " + std::to_string(record.m_nBombs) + ", rocket " +
                              std::to_string(record.m_nRocket) + ", springs " +
                              std::to_string(record.m_nDeclarerSpring) + " " +
                              std::to_string(record.m_nDefenderSpring) + ") are not the replay's (bombs " +
-                             std::to_string(deal.m_toBeat.m_nBombs) + ", rocket " +
-                             std::to_string(deal.m_toBeat.m_nRockets) + ", springs " +
-                             std::to_string(deal.m_nDeclarerSpring) + " " +
-                             std::to_string(deal.m_nDefenderSpring) + ")");
+                             std::to_string(deal.ToBeat().m_nBombs) + ", rocket " +
+                             std::to_string(deal.ToBeat().m_nRockets) + ", springs " +
+                             std::to_string(deal.DeclarerSpring()) + " " +
+                             std::to_string(deal.DefenderSpring()) + ")");
     // A void deal scores nothing.
     for (int s = 0; s < kSeats; ++s) {
         const int score = record.HasFault() ? FaultScore(record, s) : deal.Score(s);

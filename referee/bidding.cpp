@@ -39,7 +39,6 @@ void CKarvelonDlg::OnBidButton(int id) {
             DrawTable();
         return;
     }
-    m_nBidder = m_nTurn;
     if (m_nBidder != m_nEngineSeat)
         DrawTable();
     else
@@ -59,7 +58,6 @@ void CKarvelonDlg::EngineBidTurnAtDealStart() {
         EngineOpeningLead(kLeadAfterOwnThreeAtStart);
         return;
     }
-    m_nBidder = m_nTurn;
     DrawTable();
 }
 
@@ -93,13 +91,14 @@ void CKarvelonDlg::EngineBidTurnAfterBid() {
             DrawTable();
         return;
     }
-    m_nBidder = m_nTurn;
     DrawTable();
 }
 
+// The deal's auction step has handed the leftover cards over, which begins the play phase; an engine that
+// bid 3 right after a remote bid leads before it begins.
 void CKarvelonDlg::HandOver(bool playPhaseNow) {
-    FormatLeftoverLine(m_nDeclarer, m_deal.m_aLeftover);
+    if (!playPhaseNow)
+        m_deal.HoldPlayForLead();
+    FormatLeftoverLine(m_nDeclarer, m_deal.Leftover());
     TellEngine(m_szLeftover);
-    if (playPhaseNow)
-        m_bPlayPhase = 1;
 }

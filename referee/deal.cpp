@@ -1,7 +1,7 @@
 // Deal start and next deal: dealing, telling the engine what is played, the first bid, and moving from
 // deal to deal until the match is over.
 #include "deals/dealset.h"
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "referee/karvelondlg.h"
 #include "referee/texts.h"
 
@@ -31,13 +31,12 @@ void CKarvelonDlg::StartDeal() {
     if (m_pEngine == nullptr)
         return;
 
-    m_bPlayPhase = 0;
     // A deal that is not one whole pack never reaches the rules: nothing is dealt or sent, and no seat
     // is offered a button.
     if (!IsDealValid(m_aDeals[m_nGame - 1])) {
         ShowMessage(kTextBadDeal);
         m_deal = CDeal();
-        m_nTurn = m_nBidder = m_nEngineSeat;
+        m_deal.GiveTurn(m_nEngineSeat);
         DrawTable();
         return;
     }
@@ -59,7 +58,6 @@ void CKarvelonDlg::StartDeal() {
     Pause(kFirstDrawPauseMs);
 
     // The deal gave the first bid to its first bidder.
-    m_nBidder = m_nTurn;
     m_bDealRunning = 1;
     // Drawn again with the bidder marked, the bidder's buttons on show.
     if (m_nBidder != m_nEngineSeat) {
@@ -79,27 +77,20 @@ void CKarvelonDlg::OnNextDeal() {
     std::snprintf(text, sizeof text, kTextDealScore, m_nGame, m_nScore);
     ShowMessage(text);
 
-    ResetPlayToBeat(m_deal.m_toBeat);
-    m_nPassCount = 0;
+    m_deal.ClearAfterDeal();
     m_nEngineError = 0;
     m_bOpeningDone = 0;
-    m_nBombs = 0;
-    m_nRockets = 0;
-    m_nDeclarerSpring = 0;
-    m_nDefenderSpring = 1;
     if (m_pEngine == nullptr)
         return;
 
     ++m_nGame;
-    m_nZeroBids = 0;
-    m_nBids = 0;
+    m_deal.ClearBidCounts();
     // After the last deal the engine is told "Exit\n" and released: the match is over.
     if (m_nGame > m_nTotalGames) {
         EndMatch();
         return;
     }
-    m_nDeclarer = -1;
-    m_nHighBid = -1;
+    m_deal.ClearHighBid();
     ClearPicks();
     InvalidateTable();
     StartDeal();
@@ -112,7 +103,7 @@ void CKarvelonDlg::EndDeal() {
 
 void CKarvelonDlg::EndMatch() {
     EndDeal();
-    m_bPlayPhase = 0;
+    m_deal.Abandon();
     ClearPicks();
     HidePassMarks();
     ReleaseEngine();

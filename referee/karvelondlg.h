@@ -11,7 +11,7 @@
 
 #include "deals/dealset.h"
 #include "engine/enginepipe.h"
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "rules/deal.h"
 
 #include <QDialog>
@@ -61,45 +61,55 @@ public:
     ~CKarvelonDlg() override;
 
     // ---- Match state, in declaration order -------------------------------------------------------
-    CDeal m_deal;                                // the deal in progress, which the members below name
-    QIcon m_hIcon;                               // the window's icon
-    int& m_nLastType = m_deal.m_toBeat.m_nLastType; // hand type of the play to beat; -1 when there is none
-    int& m_nLastKey = m_deal.m_toBeat.m_nLastKey;   // key rank of the play to beat; -1 when there is none
-    int& m_nLastCount = m_deal.m_toBeat.m_nLastCount; // cards of the play to beat; 0 when there is none
-    int& m_nPassCount = m_deal.m_toBeat.m_nPassCount; // passes since the last play that was not a pass
-    int m_nEngineError = 0;                      // result 0..6 of the latest validation of an engine play
-    int m_bOpeningDone = 0;                      // 0 until an engine play has been validated in this deal
-    int m_nScore = 0;                            // the engine's score summed over the match ("选手分数")
-    int& m_nBombs = m_deal.m_toBeat.m_nBombs;     // bombs played in this deal ("炸弹数")
-    int& m_nRockets = m_deal.m_toBeat.m_nRockets; // 1 once a rocket has been played in this deal ("火箭数")
-    int& m_nDeclarerSpring = m_deal.m_nDeclarerSpring; // 2 at deal start, -1 per declarer play ("地主被春天")
-    int& m_nDefenderSpring = m_deal.m_nDefenderSpring; // 1 at deal start, -1 per defender play ("农民被春天")
-    int m_nBidder = 0;                           // seat whose turn it is to bid
-    int m_bHandshakePending = 1;                 // 1 until the running engine has been sent the version line
-    int& m_nTurn = m_deal.m_nTurn;               // seat to act next
-    int& m_nBids = m_deal.m_auction.m_nBids;     // bids counted in this deal's auction
-    int& m_nZeroBids = m_deal.m_auction.m_nZeroBids; // zero bids in this deal's auction
-    int& m_nDeclarer = m_deal.m_auction.m_nDeclarer; // highest bidder so far, then the declarer; -1: none
-    int& m_nHighBid = m_deal.m_auction.m_nHighBid;   // highest bid so far, then the deal's bid ("叫牌分数")
-    std::unique_ptr<CEnginePipe> m_pEngine; // the running engine and its pipes; null when none runs
+    CDeal m_deal;  // the deal in progress, which the members below name; only its steps change it
+    QIcon m_hIcon; // the window's icon
+    const int& m_nLastType = m_deal.ToBeat().m_nLastType;   // hand type of the play to beat; -1: none
+    const int& m_nLastKey = m_deal.ToBeat().m_nLastKey;     // key rank of the play to beat; -1: none
+    const int& m_nLastCount = m_deal.ToBeat().m_nLastCount; // cards of the play to beat; 0: none
+    const int& m_nPassCount = m_deal.ToBeat().m_nPassCount; // passes since the last play that was not a pass
+    int m_nEngineError = 0; // result 0..6 of the latest validation of an engine play
+    int m_bOpeningDone = 0; // 0 until an engine play has been validated in this deal
+    int m_nScore = 0;       // the engine's score summed over the match ("选手分数")
+    const int& m_nBombs = m_deal.ToBeat().m_nBombs;     // bombs played in this deal ("炸弹数")
+    const int& m_nRockets = m_deal.ToBeat().m_nRockets; // 1 once a rocket has been played ("火箭数")
+    const int& m_nDeclarerSpring =
+        m_deal.DeclarerSpring(); // 2 at deal start, -1 a declarer play ("地主被春天")
+    const int& m_nDefenderSpring =
+        m_deal.DefenderSpring();          // 1 at deal start, -1 a defender play ("农民被春天")
+    const int& m_nBidder = m_deal.Turn(); // seat whose turn it is to bid: in the auction, the seat to act
+    int m_bHandshakePending = 1;          // 1 until the running engine has been sent the version line
+    const int& m_nTurn = m_deal.Turn();   // seat to act next
+    const int& m_nBids = m_deal.Auction().m_nBids;         // bids counted in this deal's auction
+    const int& m_nZeroBids = m_deal.Auction().m_nZeroBids; // zero bids in this deal's auction
+    const int& m_nDeclarer =
+        m_deal.Auction().m_nDeclarer; // highest bidder so far, then the declarer; -1: none
+    const int& m_nHighBid =
+        m_deal.Auction().m_nHighBid;            // highest bid so far, then the deal's bid ("叫牌分数")
+    std::unique_ptr<CEnginePipe> m_pEngine;     // the running engine and its pipes; null when none runs
     char m_szLeftover[kLeftoverLineBytes] = {}; // the outgoing engine lines are built in these buffers
     char m_szInfo[kInfoLineBytes] = {};
     char m_szPlay[kPlayLineBytes] = {};
     char m_szDeal[kDealLineBytes] = {};
     char m_szBid[kBidLineBytes] = {};
-    int m_nEngineSeat = 1;                      // seat played by the engine (options "方位")
-    int m_nTopScore = kDefaultTopScore;         // options "最高分", only reported to the engine
-    int m_nAdvance = kDefaultAdvance;           // options "晋级", only reported to the engine
-    int m_nTotalRounds = kDefaultTotalRounds;   // options "总轮数", only reported to the engine
-    int m_nRound = kDefaultRound;               // options "轮数", only reported to the engine
-    int m_nGame = 1;                            // number of the current deal, 1-based (options "局数")
-    int m_nTotalGames = kDefaultTotalGames;     // number of the last deal of the match (options "总局数")
-    int m_aDeals[kDealsPerSet][kPackSize];      // the deal set: West's 17, South's 17, East's 17, 3 leftover
-    int (&m_aHand)[kSeats][kRowSlots] = m_deal.m_aHand; // the cards each seat holds, in hand order
-    int (&m_aPlay)[kSeats][kRowSlots] = m_deal.m_aPlay; // each seat's latest play; all -1 for a pass or none
-    CLogList* m_listLog = nullptr;              // the visible log of engine lines (control 1030)
-    int m_aPicked[kSeats][kMaxCards] = {};      // 1 where card i of seat s's hand is picked with the mouse
-    int m_bPlayPhase = 0;        // 0 while dealing and bidding, 1 from the hand-over to the deal end
+    int m_nEngineSeat = 1;                    // seat played by the engine (options "方位")
+    int m_nTopScore = kDefaultTopScore;       // options "最高分", only reported to the engine
+    int m_nAdvance = kDefaultAdvance;         // options "晋级", only reported to the engine
+    int m_nTotalRounds = kDefaultTotalRounds; // options "总轮数", only reported to the engine
+    int m_nRound = kDefaultRound;             // options "轮数", only reported to the engine
+    int m_nGame = 1;                          // number of the current deal, 1-based (options "局数")
+    int m_nTotalGames = kDefaultTotalGames;   // number of the last deal of the match (options "总局数")
+    int m_aDeals[kDealsPerSet][kPackSize];    // the deal set: West's 17, South's 17, East's 17, 3 leftover
+    const int (&m_aHand)[kSeats][kRowSlots] = m_deal.Hands(); // the cards each seat holds, in hand order
+    const int (&m_aPlay)[kSeats][kRowSlots] =
+        m_deal.Plays();                    // each seat's latest play; all -1: a pass or none
+    CLogList* m_listLog = nullptr;         // the visible log of engine lines (control 1030)
+    int m_aPicked[kSeats][kMaxCards] = {}; // 1 where card i of seat s's hand is picked with the mouse
+    // 0 while dealing and bidding, 1 from the hand-over to the deal end: the deal model's play phase, read
+    // like the flag it is and never written.
+    struct CPlayPhase {
+        const CDeal& deal;
+        operator int() const { return deal.InPlayPhase() ? 1 : 0; }
+    } m_bPlayPhase{m_deal};
     int m_nCountdown = 0;        // tenths of a second left while waiting for the engine
     int m_bFirstDealPending = 1; // 1 until the first deal of this run is dealt: its INFO reports round 1
     int m_bDealRunning = 0;  // 1 from the dealing of a deal until it is over: only then do seat controls act
@@ -146,7 +156,6 @@ public:
     static constexpr int kBidGivenUp = INT_MIN; // no byte of a reply gives this
     // 1 when the engine's play is in its play row; 0 when the operator gave the engine up instead.
     int AskEnginePlay();
-    static bool ParsePlayReply(const char* text, int* row);
 
     // ---- Deal sets and match setup (referee/generate.cpp, referee/setup.cpp) -------------------------
     void OnGenerateDeals();
@@ -169,7 +178,6 @@ public:
 
     // ---- Validation of the engine's plays (referee/validate.cpp) --------------------------------
     int ValidateEnginePlay(int openingFlag);
-    void RemoveEnginePlay();
 
     // ---- Deal start and next deal (referee/deal.cpp) ----------------------------------------------
     void OnStartDeal();
@@ -205,7 +213,7 @@ public:
     void EngineOpeningLead(LeadForm form);
     void ClearPicks();
     void ShowValidationError(int code);
-    // The validation code a remote seat's `play` would get now, asked on copies; nothing changes.
+    // The validation code a remote seat's `play` would get now; nothing changes.
     int CheckRemotePlay(int seat, const int* play) const;
     // The seat's pass label: "AI PASS" on the engine's seat, "PASS" on a remote seat's. A remote seat's
     // button hides them all.

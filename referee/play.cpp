@@ -62,19 +62,7 @@ void CKarvelonDlg::OnPlayButton(int id) {
 // lead without recording it, but the seats after it must beat it until a play or two passes follow.
 // With nothing to beat the seat leads freely.
 int CKarvelonDlg::CheckRemotePlay(int seat, const int* play) const {
-    CPlayToBeat toBeat = m_deal.m_toBeat;
-    int openingFlag = m_deal.OpeningFlag();
-    if (openingFlag == 1 && toBeat.m_nLastType == -1 && toBeat.m_nLastCount == 0) {
-        const int* lead = m_aPlay[m_nEngineSeat];
-        if (m_nDeclarer == m_nEngineSeat && toBeat.m_nPassCount < 2 && lead[0] >= 0) {
-            const int passes = toBeat.m_nPassCount;
-            RecordPlayToBeat(lead, toBeat);
-            toBeat.m_nPassCount = passes;
-        } else {
-            openingFlag = 0;
-        }
-    }
-    return ValidatePlay(play, m_aHand[seat], openingFlag, toBeat);
+    return m_deal.CheckRelayedPlay(seat, play, m_nEngineSeat);
 }
 
 void CKarvelonDlg::ShowPassMark(int seat) {
@@ -114,11 +102,12 @@ void CKarvelonDlg::OnPassButton(int id) {
 
 void CKarvelonDlg::EnginePlayTurn(bool reportUnplayable) {
     const int engine = m_nEngineSeat;
-    int* play = m_aPlay[engine];
-    ClearRow(play);
-    SortHandOrder(m_aHand[engine]);
+    int none[kRowSlots];
+    ClearRow(none);
+    m_deal.ShowAnswer(engine, none);
     if (!AskEnginePlay())
         return; // the deal was abandoned with its engine
+    const int* play = m_aPlay[engine];
     // An answer that is no play at all leaves the turn with the engine; the operator goes on through
     // the menu.
     if (ClassifyHand(play) == kIllegal) {
@@ -153,11 +142,12 @@ void CKarvelonDlg::EnginePlayTurn(bool reportUnplayable) {
 
 void CKarvelonDlg::EngineOpeningLead(LeadForm form) {
     const int engine = m_nEngineSeat;
-    int* play = m_aPlay[engine];
-    SortHandOrder(m_aHand[engine]);
-    ClearRow(play);
+    int none[kRowSlots];
+    ClearRow(none);
+    m_deal.ShowAnswer(engine, none);
     if (!AskEnginePlay())
         return; // the deal was abandoned with its engine
+    const int* play = m_aPlay[engine];
     const bool playable = ClassifyHand(play) != kIllegal;
     if (!playable) {
         switch (form) {
@@ -180,14 +170,13 @@ void CKarvelonDlg::EngineOpeningLead(LeadForm form) {
         if (m_nEngineError != 0)
             ShowValidationError(m_nEngineError);
     }
-    // Applied whatever it was, but the lead never becomes the play to beat.
+    // Applied whatever it was, but the lead never becomes the play to beat; a lead held before the play
+    // begins it.
     m_deal.LeadAnyway(engine, play);
     if (form != kLeadAfterOwnThree && CheckGameOver() != -1) {
         FinishDeal();
         return;
     }
     m_deal.MoveTurnOn();
-    if (form == kLeadAfterOwnThree)
-        m_bPlayPhase = 1;
     DrawTable();
 }

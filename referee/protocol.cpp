@@ -1,6 +1,6 @@
 // The engine protocol as the console speaks it: the lines built in the console's buffers, the
 // informational exchange, and the ask loop with its countdown and timeout prompt.
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "referee/karvelondlg.h"
 
 #include <QElapsedTimer>
@@ -13,9 +13,9 @@
 namespace {
 
 constexpr int kCountdownStart = kAnswerTimeoutMs / 100; // tenths of a second for a bid or a play
-constexpr int kCountdownAfterCancel = 15; // what 取消 in the timeout prompt gives it more
-constexpr int kPollMs = 100;              // the countdown's step
-constexpr int kWaitSliceMs = 20;          // painting goes on between slices of a wait
+constexpr int kCountdownAfterCancel = 15;               // what 取消 in the timeout prompt gives it more
+constexpr int kPollMs = 100;                            // the countdown's step
+constexpr int kWaitSliceMs = 20;                        // painting goes on between slices of a wait
 
 void CountdownText(int countdown, char* text, int size) { std::snprintf(text, size, "%d", countdown / 10); }
 
@@ -75,10 +75,13 @@ int CKarvelonDlg::AskEnginePlay() {
     const int engineSeat = m_nEngineSeat;
     if (!AskEngine(kLinePlayWhat, reply, kPlayReplyBytes))
         return 0;
-    int* play = m_aPlay[engineSeat];
+    int play[kRowSlots];
+    ClearRow(play);
     ::ParsePlayReply(reply, play);
     // Nothing behind the first negative number is a card the engine played: "-5,7,8" is a pass.
     ClearAfterCards(play);
+    // The table shows the answer as the engine's play, whatever becomes of it.
+    m_deal.ShowAnswer(engineSeat, play);
     return 1;
 }
 
@@ -135,5 +138,3 @@ void CKarvelonDlg::WaitForEngine(int ms) {
 }
 
 int CKarvelonDlg::AckTimeoutMs() { return kAnswerTimeoutMs; }
-
-bool CKarvelonDlg::ParsePlayReply(const char* text, int* row) { return ::ParsePlayReply(text, row); }

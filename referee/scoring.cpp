@@ -4,15 +4,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// West's play timeout, weighed by the deal: what it moves per unit.
-constexpr int kWestPlayTimeoutDeclarer = 200;
-constexpr int kWestPlayTimeoutDefender = 100;
-constexpr int kWestPlayTimeoutNotDeclarer = 300;
-
-} // namespace
-
 int CKarvelonDlg::CheckGameOver() {
     if (m_bPlayPhase != 1)
         return -1;
@@ -40,13 +31,8 @@ void CKarvelonDlg::OnEastTimeout() {
     DrawTable();
 }
 
-// West's play timeout is weighed by the deal, without the spring term.
 void CKarvelonDlg::OnWestPlayTimeout() {
-    const int m = (m_nRockets + 1) * (m_nBombs + 1) * m_nHighBid;
-    if (m_nEngineSeat == 0)
-        m_nScore += (m_nDeclarer == 0 ? -kWestPlayTimeoutDeclarer : -kWestPlayTimeoutNotDeclarer) * m;
-    else
-        m_nScore += (m_nEngineSeat == m_nDeclarer ? kWestPlayTimeoutDeclarer : kWestPlayTimeoutDefender) * m;
+    m_nScore += WestPlayTimeoutScore(m_nEngineSeat, m_nDeclarer, m_nHighBid, m_nBombs, m_nRockets);
     DrawTable();
     ShowMessage(kTextWestPlayTimeout);
 }

@@ -6,5 +6,3 @@
 int CKarvelonDlg::ValidateEnginePlay(int openingFlag) {
     return m_deal.ValidateCounting(m_nEngineSeat, m_aPlay[m_nEngineSeat], openingFlag);
 }
-
-void CKarvelonDlg::RemoveEnginePlay() { RemovePlayedCards(m_aPlay[m_nEngineSeat], m_aHand[m_nEngineSeat]); }

@@ -1,6 +1,7 @@
 // The deal model's steps and questions.
 #include "rules/deal.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -38,6 +39,30 @@ void CDeal::ResetCounters() {
     m_nOutSeat = -1;
     for (int& bid : m_aBid)
         bid = -1;
+}
+
+void CDeal::ClearAfterDeal() {
+    ResetPlayToBeat(m_toBeat);
+    m_toBeat.m_nPassCount = 0;
+    m_toBeat.m_nBombs = 0;
+    m_toBeat.m_nRockets = 0;
+    m_nDeclarerSpring = 0;
+    m_nDefenderSpring = kDefenderSpringStart;
+}
+
+void CDeal::ClearBidCounts() {
+    m_auction.m_nBids = 0;
+    m_auction.m_nZeroBids = 0;
+}
+
+void CDeal::ClearHighBid() {
+    m_auction.m_nDeclarer = -1;
+    m_auction.m_nHighBid = -1;
+}
+
+void CDeal::Abandon() {
+    if (m_nPhase == kPhasePlay || m_nPhase == kPhaseOpeningLead)
+        m_nPhase = kPhaseAbandoned;
 }
 
 void CDeal::Deal(const int* cards, int firstBidder) {
@@ -104,11 +129,23 @@ void CDeal::HandOver() {
     m_nPlays = 0;
 }
 
+void CDeal::HoldPlayForLead() {
+    if (m_nPhase == kPhasePlay)
+        m_nPhase = kPhaseOpeningLead;
+}
+
 void CDeal::GiveLeftover(int seat) {
     if (seat < 0 || seat >= kSeats)
         return;
     for (int i = 0; i < kLeftoverCards; ++i)
         m_aHand[seat][kHandCards + i] = m_aLeftover[i];
+}
+
+int CDeal::HighestBidMade() const {
+    int high = -1;
+    for (int bid : m_aBid)
+        high = std::max(high, bid);
+    return high;
 }
 
 int CDeal::LegalBids(int* bids) const {
@@ -155,9 +192,7 @@ int CDeal::Play(const int* cards) {
     LowerSpring(seat, m_auction.m_nDeclarer, m_nDeclarerSpring, m_nDefenderSpring);
     RecordPlayToBeat(row, m_toBeat);
     TakeToBeat(seat, row);
-    RemovePlayedCards(row, m_aHand[seat]);
-    SortHandOrder(m_aHand[seat]);
-    CheckHands();
+    TakeFromHand(seat, row);
     if (HandIsEmpty(m_aHand[seat])) {
         m_nPhase = kPhaseOver;
         m_nOutSeat = seat;
@@ -183,6 +218,12 @@ int CDeal::LegalPlays(CPlayList& out) const {
 void CDeal::TakeToBeat(int seat, const int* row) {
     CopyRow(row, m_aToBeat);
     m_nToBeatSeat = seat;
+}
+
+void CDeal::TakeFromHand(int seat, const int* row) {
+    RemovePlayedCards(row, m_aHand[seat]);
+    SortHandOrder(m_aHand[seat]);
+    CheckHands();
 }
 
 void CDeal::FollowPasses() {
@@ -252,6 +293,24 @@ int CDeal::ValidateCounting(int seat, const int* cards, int openingFlag) {
     return code;
 }
 
+void CDeal::ShowAnswer(int seat, const int* cards) { CopyRow(cards, m_aPlay[seat]); }
+
+int CDeal::CheckRelayedPlay(int seat, const int* cards, int leadSeat) const {
+    CPlayToBeat toBeat = m_toBeat;
+    int openingFlag = OpeningFlag();
+    if (openingFlag == 1 && toBeat.m_nLastType == -1 && toBeat.m_nLastCount == 0) {
+        const int* lead = m_aPlay[leadSeat];
+        if (m_auction.m_nDeclarer == leadSeat && toBeat.m_nPassCount < 2 && lead[0] >= 0) {
+            const int passes = toBeat.m_nPassCount;
+            RecordPlayToBeat(lead, toBeat);
+            toBeat.m_nPassCount = passes;
+        } else {
+            openingFlag = 0;
+        }
+    }
+    return ValidatePlay(cards, m_aHand[seat], openingFlag, toBeat);
+}
+
 void CDeal::PlayAnyway(int seat, const int* cards) {
     int row[kRowSlots];
     CopyRow(cards, row);
@@ -259,7 +318,7 @@ void CDeal::PlayAnyway(int seat, const int* cards) {
     RecordPlayToBeat(row, m_toBeat);
     TakeToBeat(seat, row);
     CopyRow(row, m_aPlay[seat]);
-    RemovePlayedCards(row, m_aHand[seat]);
+    TakeFromHand(seat, row);
     ++m_nPlays;
 }
 
@@ -268,8 +327,10 @@ void CDeal::LeadAnyway(int seat, const int* cards) {
     CopyRow(cards, row);
     LowerSpring(seat, m_auction.m_nDeclarer, m_nDeclarerSpring, m_nDefenderSpring);
     CopyRow(row, m_aPlay[seat]);
-    RemovePlayedCards(row, m_aHand[seat]);
+    TakeFromHand(seat, row);
     ++m_nPlays;
+    if (m_nPhase == kPhaseOpeningLead)
+        m_nPhase = kPhasePlay;
 }
 
 // ---- Taking a deal up ------------------------------------------------------------------------------
@@ -284,6 +345,24 @@ void CDeal::StartPlay(int declarer, int highBid, const int* leftover) {
         ClearRow(m_aPlay[s]);
     HandOver();
     CheckHands();
+}
+
+void CDeal::HearHandOver(int declarer, const int* leftover) {
+    for (int i = 0; i < kLeftoverCards; ++i)
+        m_aLeftover[i] = leftover[i];
+    if (m_nPhase != kPhasePlay || m_auction.m_nDeclarer != declarer) {
+        m_auction.m_nDeclarer = declarer;
+        if (m_auction.m_nHighBid < 1)
+            m_auction.m_nHighBid = 1;
+    }
+    HandOver();
+    CheckHands();
+}
+
+void CDeal::HearOut(int seat) {
+    m_nPhase = kPhaseOver;
+    m_nOutSeat = seat;
+    m_nTurn = seat;
 }
 
 void CDeal::SetPosition(const int (*hands)[kRowSlots], int turn) {

@@ -15,6 +15,11 @@ enum DealPhase : int {
     kPhasePlay,    // from the hand-over of the leftover cards until a hand runs out
     kPhaseOver,    // a hand ran out: the deal is scored
     kPhaseVoid,    // three zero bids: no play and no score
+    // The console's own two: its engine bid 3 right after a remote bid, has taken the leftover cards and
+    // leads before the play begins (LeadAnyway begins it); and a deal in play dropped with its match.
+    // No other front end reaches them.
+    kPhaseOpeningLead,
+    kPhaseAbandoned,
 };
 
 // A step that is not the seat's to make: a bid outside the auction or outside 0..3, a play outside the
@@ -36,6 +41,8 @@ public:
     // The cards of play i, highest code first; none for the pass.
     const int* Cards(int i) const { return m_aCards + m_aStart[i]; }
     int Size(int i) const { return m_aStart[i + 1] - m_aStart[i]; }
+    // The hand type of play i (kPass for the pass), as the classifier names it.
+    int Type(int i) const { return m_aType[i]; }
     // Play i as a card row: its cards highest code first, -1 after them; the pass is all -1.
     void Row(int i, int* row) const;
 
@@ -43,12 +50,13 @@ public:
         m_nCount = 0;
         m_aStart[0] = 0;
     }
-    // Appends a play of `size` cards; false when the list is full.
-    bool Add(const int* cards, int size);
+    // Appends a play of `size` cards and hand type `type`; false when the list is full.
+    bool Add(const int* cards, int size, int type);
 
 private:
     int m_nCount = 0;
     int m_aStart[kMaxPlays + 1] = {};
+    int m_aType[kMaxPlays];
     int m_aCards[kMaxListedCards];
 };
 
@@ -62,22 +70,6 @@ class CDeal {
 public:
     CDeal();
 
-    // ---- The deal as it stands; front ends read it, the steps below change it --------------------
-    int m_aHand[kSeats][kRowSlots];  // each seat's cards, in hand order after every step
-    int m_aPlay[kSeats][kRowSlots];  // each seat's latest action in the play; all -1 for a pass or none
-    int m_aBid[kSeats];              // each seat's latest bid; -1 while it has not bid
-    int m_aLeftover[kLeftoverCards]; // as dealt; the declarer takes them at the hand-over
-    CAuction m_auction;              // bids, zero bids, the highest bid and its seat (the declarer)
-    CPlayToBeat m_toBeat;            // the play to beat, the passes since, bombs and rocket
-    int m_aToBeat[kRowSlots];        // the cards of the play to beat; all -1 when there is none
-    int m_nToBeatSeat = -1;          // whose they are; -1 when there is none
-    int m_nDeclarerSpring = kDeclarerSpringStart;
-    int m_nDefenderSpring = kDefenderSpringStart;
-    int m_nTurn = 0; // the seat to act
-    int m_nPhase = kPhaseAuction;
-    int m_nPlays = 0;    // plays and passes in the play phase; the first is the opening lead
-    int m_nOutSeat = -1; // the seat whose hand ran out
-
     // ---- Steps of the unattended referee ---------------------------------------------------------
     // Deals `cards` (West's 17, South's 17, East's 17, the 3 leftover) afresh; `firstBidder` bids first.
     void Deal(const int* cards, int firstBidder);
@@ -90,10 +82,45 @@ public:
     int Play(const int* cards);
     int Pass();
 
-    // ---- Questions -------------------------------------------------------------------------------
-    int Turn() const { return m_nTurn; }
+    // ---- The deal as it stands -------------------------------------------------------------------
+    // Each seat's cards, in hand order after every step; slot 20 always empty.
+    const int (&Hands() const)[kSeats][kRowSlots] { return m_aHand; }
+    const int* Hand(int seat) const { return m_aHand[seat]; }
+    // Each seat's latest action in the play; all -1 for a pass or none.
+    const int (&Plays() const)[kSeats][kRowSlots] { return m_aPlay; }
+    const int* PlayOf(int seat) const { return m_aPlay[seat]; }
+    // Each seat's latest bid; -1 while it has not bid.
+    int BidOf(int seat) const { return m_aBid[seat]; }
+    // The highest bid made so far, a 0 counted too; -1 before any.
+    int HighestBidMade() const;
+    // The 3 leftover cards as dealt; the declarer takes them at the hand-over.
+    const int* Leftover() const { return m_aLeftover; }
+    // Bids, zero bids, the highest bid and its seat (the declarer).
+    const CAuction& Auction() const { return m_auction; }
+    int Declarer() const { return m_auction.m_nDeclarer; }
+    int HighBid() const { return m_auction.m_nHighBid; }
+    // The play to beat, the passes since, bombs and rocket.
+    const CPlayToBeat& ToBeat() const { return m_toBeat; }
+    // The cards of the play to beat (all -1 when there is none) and whose they are (-1: nobody's).
+    const int* ToBeatCards() const { return m_aToBeat; }
+    int ToBeatSeat() const { return m_nToBeatSeat; }
+    // The spring counters: 2 and 1 at the deal start, each lowered by its side's plays.
+    const int& DeclarerSpring() const { return m_nDeclarerSpring; }
+    const int& DefenderSpring() const { return m_nDefenderSpring; }
+    // The seat to act.
+    const int& Turn() const { return m_nTurn; }
     int Phase() const { return m_nPhase; }
+    // From the hand-over until the deal is left: the play phase, also once a hand has run out.
+    bool InPlayPhase() const { return m_nPhase == kPhasePlay || m_nPhase == kPhaseOver; }
+    // The declarer has taken the leftover cards: from the hand-over on, also once the deal was dropped.
+    bool IsHandedOver() const { return m_nPhase != kPhaseAuction && m_nPhase != kPhaseVoid; }
     bool IsOver() const { return m_nPhase == kPhaseOver || m_nPhase == kPhaseVoid; }
+    // Plays and passes made in the play phase; the first is the opening lead.
+    int PlaysMade() const { return m_nPlays; }
+    // The seat whose hand ran out; -1 before.
+    int OutSeat() const { return m_nOutSeat; }
+
+    // ---- Questions -------------------------------------------------------------------------------
     // 0 for the declarer's opening lead, 1 for every later play: the validation's flag.
     int OpeningFlag() const { return m_nPlays == 0 ? 0 : 1; }
     // The seat to act leads freely: its play is compared with nothing (but it may not pass).
@@ -121,6 +148,19 @@ public:
     // Starts the deal's counters afresh without dealing: the console clears them at every deal start,
     // also when it has no engine to deal for.
     void ResetCounters();
+    // After a deal, before the console knows whether the match goes on: the play to beat, the passes,
+    // bombs and rocket cleared, and the spring counters as the console leaves them between deals (the
+    // declarer's at 0, the defenders' at 1).
+    void ClearAfterDeal();
+    // The auction's counts of bids and of zero bids start afresh.
+    void ClearBidCounts();
+    // No declarer and no highest bid.
+    void ClearHighBid();
+    // The match the deal belongs to is over or dropped: a deal in play is played no further
+    // (kPhaseAbandoned); a deal still in its auction stays as it is.
+    void Abandon();
+    // `seat` is to act: the console names the seat after a deal it cannot deal.
+    void GiveTurn(int seat) { m_nTurn = seat; }
     // A bid taken from a seat's bid button, which need not be the seat to act; the turn moves on from the
     // seat to act. A bid of 3 or the third bid hands the leftover cards over (BidOutcome).
     int BidAs(int seat, int bid);
@@ -132,8 +172,17 @@ public:
     // The engine's reply to a later bid request was no bid: it is counted, and the auction waits on the
     // engine's seat.
     void CountUnusableBid() { ++m_auction.m_nBids; }
+    // The engine that bid 3 right after a remote bid leads before the play begins (kPhaseOpeningLead).
+    void HoldPlayForLead();
     // `seat`'s hand gets the leftover cards in slots 17, 18 and 19; any other value does nothing.
     void GiveLeftover(int seat);
+    // `seat`'s latest play row shows `cards`: the console clears the engine's row while it thinks and
+    // shows its answer there before judging it, also an answer that is no play at all.
+    void ShowAnswer(int seat, const int* cards);
+    // The validation code a relayed play of `seat` would get, asked on copies. Right after the opening
+    // lead of `leadSeat` (the console's engine, whose lead LeadAnyway never records), the seats after it
+    // must beat that lead until a play or two passes follow; with nothing to beat the seat leads freely.
+    int CheckRelayedPlay(int seat, const int* cards, int leadSeat) const;
     // A play relayed unchecked: `cards` may hold holes, or cards that form no hand type or beat nothing.
     // Rocket and bomb are counted by type, the seat's spring falls, the cards become the play to beat
     // (hand type 0 for no cards at all) and each leaves the seat's hand.
@@ -148,18 +197,24 @@ public:
     void PlayAnyway(int seat, const int* cards);
     // The engine's opening lead applied whatever it was: the declarer's spring falls (a pass included)
     // and the cards leave the hand as far as they are found there, but the lead never becomes the play
-    // to beat.
+    // to beat. A lead held before the play (kPhaseOpeningLead) begins the play.
     void LeadAnyway(int seat, const int* cards);
     void MoveTurnOn() { m_nTurn = NextSeat(m_nTurn); }
 
     // ---- Taking a deal up where one seat sees it -------------------------------------------------
-    // An engine keeps the deal from the lines it hears, with the other seats' cards as far as it knows
-    // them; a search fills in the hidden cards and steps the deal on from there with the steps above.
+    // A seat keeps the deal from the lines it hears, with the other seats' cards as far as it knows
+    // them (the seat view); a search fills in the hidden cards and steps the deal on from there.
 
     // The auction as it ended at the table: `declarer` won it with `highBid` and takes the 3 `leftover`
     // codes into its hand (which holds at most its 17 dealt cards); the play's counters start afresh and
     // the declarer leads. The other hands stay as they are.
     void StartPlay(int declarer, int highBid, const int* leftover);
+    // The table says the auction is over: `declarer` takes the 3 `leftover` codes (-1 for a card its
+    // hand is not to get) and leads. The bids heard stay; should they have counted another declarer, or
+    // none, the table's word stands, with a bid of at least 1.
+    void HearHandOver(int declarer, const int* leftover);
+    // The table says `seat` has played its last card: the deal is over, and the turn stays with it.
+    void HearOut(int seat);
     // The seats hold `hands` (rows, their cards in any slots) and `turn` acts next; the auction, the play
     // to beat and the counters stay as they are.
     void SetPosition(const int (*hands)[kRowSlots], int turn);
@@ -172,6 +227,23 @@ private:
     void TakeToBeat(int seat, const int* row);
     // The cards of the play to beat follow the play to beat, which the second pass in a row resets.
     void FollowPasses();
+    // The cards of `row` leave `seat`'s hand as far as they are found there, and the hand is put in order.
+    void TakeFromHand(int seat, const int* row);
     // In debug builds: no card code twice across the hands, at most 20 cards a hand, slot 20 empty.
     void CheckHands() const;
+
+    int m_aHand[kSeats][kRowSlots];
+    int m_aPlay[kSeats][kRowSlots];
+    int m_aBid[kSeats];
+    int m_aLeftover[kLeftoverCards];
+    CAuction m_auction;
+    CPlayToBeat m_toBeat;
+    int m_aToBeat[kRowSlots];
+    int m_nToBeatSeat = -1;
+    int m_nDeclarerSpring = kDeclarerSpringStart;
+    int m_nDefenderSpring = kDefenderSpringStart;
+    int m_nTurn = 0;
+    int m_nPhase = kPhaseAuction;
+    int m_nPlays = 0;
+    int m_nOutSeat = -1;
 };

@@ -38,6 +38,17 @@ int DealUnit(int highBid, int bombs, int rockets, int declarerSpring, int defend
     return highBid * (bombs + 1) * (rockets + 1) * (defenderSpring + declarerSpring + 1);
 }
 
+int WestPlayTimeoutScore(int seat, int declarer, int highBid, int bombs, int rockets) {
+    // What West's play timeout moves per unit.
+    constexpr int kDeclarer = 200;
+    constexpr int kDefender = 100;
+    constexpr int kWestDefending = 300;
+    const int unit = (rockets + 1) * (bombs + 1) * highBid;
+    if (seat == 0)
+        return (declarer == 0 ? -kDeclarer : -kWestDefending) * unit;
+    return (seat == declarer ? kDeclarer : kDefender) * unit;
+}
+
 int DealScore(int seat, int outSeat, int declarer, int unit) {
     const int share = seat == declarer ? kDeclarerFactor : -kDefenderFactor;
     return (outSeat == declarer ? share : -share) * unit;

@@ -91,5 +91,10 @@ inline int TimeoutScore(int seat, int timedOutSeat) {
     return seat == timedOutSeat ? kOwnTimeoutPenalty : kOtherTimeoutBonus;
 }
 
+// What West's play timeout brings `seat`, weighed by the deal without the spring term, as the console
+// books it: West loses 200 units as declarer and 300 as a defender; another seat gains 200 as declarer
+// and 100 as a defender. The unit is bid x (bombs + 1) x (rocket + 1).
+int WestPlayTimeoutScore(int seat, int declarer, int highBid, int bombs, int rockets);
+
 // True when no slot of the hand holds a card.
 inline bool HandIsEmpty(const int* hand) { return CountCards(hand) == 0; }

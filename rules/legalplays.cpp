@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr int kRanks = 14; // 3..2 are ranks 0..12, both jokers rank 13
-constexpr int kJokerRank = 13;
-constexpr int kTwoRank = 12;
-constexpr int kAceRank = 11; // straights and pair runs end at the ace; triple runs may reach the 2
-
 // The main part of each type made of consecutive ranks: cards per rank, shortest and longest run, and
 // the highest rank it may reach.
 struct CRunShape {
@@ -24,8 +19,8 @@ struct CRunShape {
 };
 
 constexpr CRunShape kRunShapes[] = {
-    {kSingle, 1, 1, 1, kJokerRank},  {kPair, 2, 1, 1, kTwoRank},       {kTriple, 3, 1, 1, kTwoRank},
-    {kStraight, 1, 5, 12, kAceRank}, {kPairRun, 2, 3, 10, kAceRank},   {kTripleRun, 3, 2, 6, kTwoRank},
+    {kSingle, 1, 1, 1, kJokerRank},  {kPair, 2, 1, 1, kTwoRank},     {kTriple, 3, 1, 1, kTwoRank},
+    {kStraight, 1, 5, 12, kAceRank}, {kPairRun, 2, 3, 10, kAceRank}, {kTripleRun, 3, 2, 6, kTwoRank},
 };
 
 class CLister {
@@ -43,12 +38,12 @@ public:
             std::sort(m_aCode[r], m_aCode[r] + m_aCount[r]);
     }
 
-    void Pass() { m_out.Add(nullptr, 0); }
+    void Pass() { m_out.Add(nullptr, 0, kPass); }
 
     void Rocket() {
         if (m_aCount[kJokerRank] == 2) {
             m_aTake[kJokerRank] = 2;
-            Emit();
+            Emit(kRocket);
             m_aTake[kJokerRank] = 0;
         }
     }
@@ -57,7 +52,7 @@ public:
         for (int r = aboveKey + 1; r <= kTwoRank; ++r)
             if (m_aCount[r] == 4) {
                 m_aTake[r] = 4;
-                Emit();
+                Emit(kBomb);
                 m_aTake[r] = 0;
             }
     }
@@ -79,7 +74,7 @@ public:
         case kTripleWithOne:
         case kTripleWithPair:
             if (cards == 0 || cards == (type == kTripleWithOne ? 4 : 5))
-                TripleWith(type == kTripleWithOne ? 1 : 2, aboveKey);
+                TripleWith(type, type == kTripleWithOne ? 1 : 2, aboveKey);
             return;
         case kTripleRunSingleWings:
         case kTripleRunPairWings: {
@@ -113,13 +108,13 @@ private:
                     continue;
                 for (int r = low; r < low + length; ++r)
                     m_aTake[r] = shape.nWidth;
-                Emit();
+                Emit(shape.nType);
                 for (int r = low; r < low + length; ++r)
                     m_aTake[r] = 0;
             }
     }
 
-    void TripleWith(int width, int aboveKey) {
+    void TripleWith(int type, int width, int aboveKey) {
         for (int r = aboveKey + 1; r <= kTwoRank; ++r) {
             if (m_aCount[r] < 3)
                 continue;
@@ -127,7 +122,7 @@ private:
             for (int s = 0; s < kRanks; ++s)
                 if (s != r && m_aCount[s] >= width) {
                     m_aTake[s] = width;
-                    Emit();
+                    Emit(type);
                     m_aTake[s] = 0;
                 }
             m_aTake[r] = 0;
@@ -187,9 +182,10 @@ private:
         return n;
     }
 
-    void Emit() {
+    void Emit(int type) {
         int cards[kRowSlots];
-        m_out.Add(cards, Build(cards));
+        const int n = Build(cards);
+        m_out.Add(cards, n, type);
     }
 
     void EmitAs(int type, int key) {
@@ -199,7 +195,7 @@ private:
             return;
         std::fill(row + n, row + kRowSlots, kEmpty);
         if (ClassifyHand(row) == type && KeyRank(row) == key)
-            m_out.Add(row, n);
+            m_out.Add(row, n, type);
     }
 
     CPlayList& m_out;
@@ -216,10 +212,11 @@ void CPlayList::Row(int i, int* row) const {
     std::fill(row + n, row + kRowSlots, kEmpty);
 }
 
-bool CPlayList::Add(const int* cards, int size) {
+bool CPlayList::Add(const int* cards, int size, int type) {
     if (m_nCount == kMaxPlays || m_aStart[m_nCount] + size > kMaxListedCards)
         return false;
     std::copy(cards, cards + size, m_aCards + m_aStart[m_nCount]);
+    m_aType[m_nCount] = type;
     m_aStart[m_nCount + 1] = m_aStart[m_nCount] + size;
     ++m_nCount;
     return true;

@@ -6,17 +6,21 @@
 // allocates nothing and reports by small integer results.
 #pragma once
 
-inline constexpr int kSeats = 3;        // 0 West (left), 1 South (bottom), 2 East (right)
-inline constexpr int kHandCards = 17;   // cards dealt to each seat
-inline constexpr int kLeftoverCards = 3; // the declarer takes them after the auction
+inline constexpr int kSeats = 3;                           // 0 West (left), 1 South (bottom), 2 East (right)
+inline constexpr int kHandCards = 17;                      // cards dealt to each seat
+inline constexpr int kLeftoverCards = 3;                   // the declarer takes them after the auction
 inline constexpr int kLeftoverFirst = kSeats * kHandCards; // their first position in a deal's 54 codes
-inline constexpr int kRowSlots = 21;    // slots of a card row
+inline constexpr int kRowSlots = 21;                       // slots of a card row
 inline constexpr int kMaxCards = kHandCards + kLeftoverCards; // slot 20 of a hand is always empty
-inline constexpr int kEmpty = -1;    // the empty slot, and a pass in a play row
-inline constexpr int kPackSize = 54; // card codes 0..53
+inline constexpr int kEmpty = -1;                             // the empty slot, and a pass in a play row
+inline constexpr int kPackSize = 54;                          // card codes 0..53
 inline constexpr int kBlackJoker = 52;
 inline constexpr int kRedJoker = 53;
 inline constexpr int kFirstTwo = 48; // lowest code of rank 12 (face 2): straights and runs stay below it
+inline constexpr int kRanks = 14;    // 3..2 are ranks 0..12, both jokers rank 13
+inline constexpr int kJokerRank = 13;
+inline constexpr int kTwoRank = 12;
+inline constexpr int kAceRank = 11; // straights and pair runs end at the ace; triple runs may reach the 2
 
 // Hand types, the result of ClassifyHand.
 enum HandType : int {

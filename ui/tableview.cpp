@@ -90,8 +90,6 @@ void CTableView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CKarvelonDlg::DrawTable() {
-    for (auto& hand : m_aHand)
-        SortHandOrder(hand);
     UpdateButtons();
     // The newest log line is selected and in view, also when the operator has looked at another.
     m_listLog->ShowNewest();
@@ -119,7 +117,7 @@ CTablePicture CKarvelonDlg::TablePicture() const {
         if (m_pEngine != nullptr && s == m_nEngineSeat)
             plate.strNote = QString::fromUtf8(kTextEngineMark) + QFileInfo(m_strEnginePath).fileName();
         plate.bLit = m_bDealRunning == 1 && s == m_nTurn;
-        if (m_deal.Phase() == kPhasePlay && s == m_nDeclarer)
+        if (m_deal.IsHandedOver() && s == m_nDeclarer)
             plate.strTag = QString::fromUtf8(kTextDeclarerMark);
     }
     return picture;

@@ -3,9 +3,9 @@
 // record file reader, the engine kit). Each call is a thin skin over the rules' own functions: cards go in
 // as rows, results come out as lists, refused steps as exceptions.
 #include "deals/dealset.h"
-#include "record/record.h"
 #include "python/src/dealstate.h"
 #include "python/src/simulate.h"
+#include "record/record.h"
 #include "rules/texts.h"
 
 #include <pybind11/pybind11.h>
@@ -225,84 +225,93 @@ py::list PlayedOf(const CPlayedCards& played, int seat) {
 
 py::list ObservationList(const int* values) { return CardList(values, kObservationSize); }
 
-// The deal's properties that read alike on a deal and on a seat's view: `T` has m_deal.
+// The steps a deal or a seat's view has taken, in order.
+template <class T> std::vector<CDealStep> StepsOf(const T& t) {
+    std::vector<CDealStep> steps;
+    for (int i = 0; i < t.StepCount(); ++i)
+        steps.push_back(t.Step(i));
+    return steps;
+}
+
+// The deal's properties that read alike on a deal and on a seat's view: `T` has Deal(), StepCount(),
+// Step(i) and Played().
 template <class T, class Class> void DefineDealQuestions(Class& cls) {
     cls.def_property_readonly(
-           "phase", [](const T& t) { return kPhaseNames[t.m_deal.Phase()]; },
+           "phase", [](const T& t) { return kPhaseNames[t.Deal().Phase()]; },
            "Where the deal stands: \"auction\", \"play\", \"over\" (a hand ran out) or \"void\" (three zero "
            "bids).")
         .def_property_readonly(
-            "to_act", [](const T& t) { return t.m_deal.Turn(); },
+            "to_act", [](const T& t) { return t.Deal().Turn(); },
             "The seat to act: 0 West, 1 South, 2 East. Once the deal is over, the seat whose hand ran out.")
         .def_property_readonly(
             "declarer",
             [](const T& t) {
-                return IntOrNone(t.m_deal.Phase() == kPhaseAuction || t.m_deal.Phase() == kPhaseVoid
+                return IntOrNone(t.Deal().Phase() == kPhaseAuction || t.Deal().Phase() == kPhaseVoid
                                      ? -1
-                                     : t.m_deal.m_auction.m_nDeclarer);
+                                     : t.Deal().Declarer());
             },
             "The declarer's seat once the auction is won; None before, and for a void deal.")
         .def_property_readonly(
-            "high_bid", [](const T& t) { return IntOrNone(t.m_deal.m_auction.m_nHighBid); },
+            "high_bid", [](const T& t) { return IntOrNone(t.Deal().HighBid()); },
             "The highest bid so far (the deal's bid once the auction is won); None before any bid.")
         .def_property_readonly(
-            "to_beat", [](const T& t) { return RowList(t.m_deal.m_aToBeat); },
+            "to_beat", [](const T& t) { return RowList(t.Deal().ToBeatCards()); },
             "The cards of the play to beat, highest code first; [] when the seat to act leads freely.")
         .def_property_readonly(
-            "to_beat_seat", [](const T& t) { return IntOrNone(t.m_deal.m_nToBeatSeat); },
+            "to_beat_seat", [](const T& t) { return IntOrNone(t.Deal().ToBeatSeat()); },
             "Whose the play to beat is; None when there is none.")
         .def_property_readonly(
-            "free_lead", [](const T& t) { return t.m_deal.Phase() == kPhasePlay && t.m_deal.IsFreeLead(); },
+            "free_lead", [](const T& t) { return t.Deal().Phase() == kPhasePlay && t.Deal().IsFreeLead(); },
             "True when the seat to act leads freely: the declarer's opening lead, or after two passes. "
             "It may play any hand type but must not pass.")
         .def_property_readonly(
-            "passes", [](const T& t) { return t.m_deal.m_toBeat.m_nPassCount; },
+            "passes", [](const T& t) { return t.Deal().ToBeat().m_nPassCount; },
             "Passes since the play to beat (2: the seat to act leads freely).")
         .def_property_readonly(
-            "bombs", [](const T& t) { return t.m_deal.m_toBeat.m_nBombs; }, "Bombs played in the deal.")
+            "bombs", [](const T& t) { return t.Deal().ToBeat().m_nBombs; }, "Bombs played in the deal.")
         .def_property_readonly(
-            "rocket", [](const T& t) { return t.m_deal.m_toBeat.m_nRockets; },
+            "rocket", [](const T& t) { return t.Deal().ToBeat().m_nRockets; },
             "1 once the rocket has been played in the deal, else 0.")
         .def_property_readonly(
             "springs",
-            [](const T& t) { return py::make_tuple(t.m_deal.m_nDeclarerSpring, t.m_deal.m_nDefenderSpring); },
+            [](const T& t) { return py::make_tuple(t.Deal().DeclarerSpring(), t.Deal().DefenderSpring()); },
             "The spring counters (declarer's, defenders'), as the record has them: the declarer's starts at "
             "2 and the defenders' at 1, each lowered by every play of that side, not below 0. At the end "
             "each counter left above 0 doubles the unit.")
         .def_property_readonly(
-            "unit", [](const T& t) { return t.m_deal.Unit(); },
+            "unit", [](const T& t) { return t.Deal().Unit(); },
             "The deal unit: bid x (bombs + 1) x (rocket + 1) x (both spring counters + 1).")
         .def(
-            "legal_bids", [](const T& t) { return LegalBidsOf(t.m_deal); },
+            "legal_bids", [](const T& t) { return LegalBidsOf(t.Deal()); },
             "The bids worth making: 0, then each bid above the highest; [] outside the auction.")
         .def(
-            "legal_plays", [](const T& t) { return LegalPlaysOf(t.m_deal); },
+            "legal_plays", [](const T& t) { return LegalPlaysOf(t.Deal()); },
             "Every legal play of the seat to act, each a list of card codes, highest first: the pass [] "
             "first where one is allowed, then by hand type, length, key rank and wings. Suits never decide "
             "a play, so each play is listed once by its ranks, made of the hand's lowest codes of each "
             "rank: a pair of 5s in a hand with all four 5s is listed once, as [9, 8]. [] outside the play.")
         .def(
-            "check", [](const T& t, py::handle cards) { return CheckPlayOf(t.m_deal, cards); },
+            "check", [](const T& t, py::handle cards) { return CheckPlayOf(t.Deal(), cards); },
             py::arg("cards"),
             "The validation code `cards` would get from the seat to act now (0 accepted, 1..6 refused, "
             "-1 outside the play); nothing changes.")
         .def(
-            "is_over", [](const T& t) { return t.m_deal.IsOver(); },
+            "is_over", [](const T& t) { return t.Deal().IsOver(); },
             "True once a hand has run out or the auction was void.")
         .def(
-            "scores", [](const T& t) { return ScoresOf(t.m_deal); },
+            "scores", [](const T& t) { return ScoresOf(t.Deal()); },
             "What the deal brings (West, South, East) in the referee's units, summing to zero; "
             "(0, 0, 0) before the end and for a void deal.")
         .def_property_readonly(
-            "history", [](const T& t) { return HistoryOf(t.m_vSteps); },
+            "history", [](const T& t) { return HistoryOf(StepsOf(t)); },
             "Every step in order: (\"bid\", seat, bid) or (\"play\", seat, cards), a pass as [].")
         .def_property_readonly(
-            "bids", [](const T& t) { return BidsOf(t.m_vSteps); }, "The bids in order, as (seat, bid).")
+            "bids", [](const T& t) { return BidsOf(StepsOf(t)); }, "The bids in order, as (seat, bid).")
         .def_property_readonly(
-            "plays", [](const T& t) { return PlaysOf(t.m_vSteps); },
+            "plays", [](const T& t) { return PlaysOf(StepsOf(t)); },
             "The plays and passes in order, as (seat, cards), a pass as [].")
         .def(
-            "played", [](const T& t, int seat) { return PlayedOf(t.m_played, seat); }, py::arg("seat"),
+            "played", [](const T& t, int seat) { return PlayedOf(t.Played(), seat); }, py::arg("seat"),
             "The cards `seat` has played so far, in code order.");
 }
 
@@ -311,18 +320,18 @@ template <class T, class Class> void DefineDealQuestions(Class& cls) {
 // What is hidden from a seat is asked of its view.
 void CheckViewedSeat(const CSeatView& view, int seat) {
     CheckSeat(seat);
-    if (seat != view.m_nSeat)
+    if (seat != view.Seat())
         throw py::value_error(std::string(SeatName(seat)) + "'s cards are hidden from " +
-                              SeatName(view.m_nSeat));
+                              SeatName(view.Seat()));
 }
 
 // A view steps only its own seat: the others' cards are not in it.
 void CheckOwnTurn(const CSeatView& view, PyObject* type) {
-    const CDeal& deal = view.m_deal;
-    if (deal.Turn() != view.m_nSeat)
+    const CDeal& deal = view.Deal();
+    if (deal.Turn() != view.Seat())
         RaiseStep(type,
                   std::string("it is ") + SeatName(deal.Turn()) +
-                      "'s turn, and a view steps only its own seat, " + SeatName(view.m_nSeat),
+                      "'s turn, and a view steps only its own seat, " + SeatName(view.Seat()),
                   kStepRefused);
 }
 
@@ -536,13 +545,13 @@ play([]). A refused step raises IllegalBid or IllegalPlay and changes nothing.)"
         .def_property_readonly(
             "first_bidder", [](const CDealInPlay& d) { return d.m_nFirstBidder; }, "The seat that bid first.")
         .def_property_readonly(
-            "leftover", [](const CDealInPlay& d) { return CardList(d.m_deal.m_aLeftover, kLeftoverCards); },
+            "leftover", [](const CDealInPlay& d) { return CardList(d.m_deal.Leftover(), kLeftoverCards); },
             "The 3 leftover cards as dealt; the declarer takes them as the auction ends.")
         .def(
             "hand",
             [](const CDealInPlay& d, int seat) {
                 CheckSeat(seat);
-                return RowList(d.m_deal.m_aHand[seat]);
+                return RowList(d.m_deal.Hand(seat));
             },
             py::arg("seat"), "The cards `seat` holds, highest code first.")
         .def("bid", &BidOn, py::arg("bid"), py::arg("seat") = py::none(),
@@ -599,14 +608,14 @@ kit's: they tell the view what the table said.)");
     view.def(py::init<>());
     DefineDealQuestions<CSeatView>(view);
     view.def_property_readonly(
-            "seat", [](const CSeatView& v) { return v.m_nSeat; }, "The seat this view belongs to.")
+            "seat", [](const CSeatView& v) { return v.Seat(); }, "The seat this view belongs to.")
         .def_property_readonly(
-            "first_bidder", [](const CSeatView& v) { return IntOrNone(v.m_nFirstBidder); },
+            "first_bidder", [](const CSeatView& v) { return IntOrNone(v.FirstBidder()); },
             "The seat that bids first; None while not known.")
         .def_property_readonly(
             "leftover",
             [](const CSeatView& v) {
-                return v.LeftoverKnown() ? CardList(v.m_deal.m_aLeftover, kLeftoverCards) : py::list();
+                return v.LeftoverKnown() ? CardList(v.Deal().Leftover(), kLeftoverCards) : py::list();
             },
             "The 3 leftover cards once the table has handed them to the declarer; [] before.")
         .def(
@@ -614,7 +623,7 @@ kit's: they tell the view what the table said.)");
             [](const CSeatView& v, std::optional<int> seat) {
                 if (seat)
                     CheckViewedSeat(v, *seat);
-                return RowList(v.m_deal.m_aHand[v.m_nSeat]);
+                return RowList(v.Deal().Hand(v.Seat()));
             },
             py::arg("seat") = py::none(),
             "The seat's own cards, highest code first; another seat's raise ValueError.")
@@ -684,11 +693,11 @@ kit's: they tell the view what the table said.)");
         .def(
             "bid",
             [](CSeatView& v, int bid) {
-                if (v.m_deal.Phase() != kPhaseAuction)
-                    RaiseRefusedBid(v.m_deal, bid);
+                if (v.Deal().Phase() != kPhaseAuction)
+                    RaiseRefusedBid(v.Deal(), bid);
                 CheckOwnTurn(v, g_pIllegalBid);
                 if (v.OwnBid(bid) == kStepRefused)
-                    RaiseRefusedBid(v.m_deal, bid);
+                    RaiseRefusedBid(v.Deal(), bid);
             },
             py::arg("bid"),
             "The seat bids 0..3 when it is its turn, as Deal.bid; on a copy, to look ahead. Raises "
@@ -698,19 +707,19 @@ kit's: they tell the view what the table said.)");
             [](CSeatView& v, py::handle cards) {
                 int row[kRowSlots];
                 ReadPlay(cards, row);
-                if (v.m_deal.Phase() != kPhasePlay)
-                    RaiseRefusedPlay(v.m_deal, kStepRefused, row);
+                if (v.Deal().Phase() != kPhasePlay)
+                    RaiseRefusedPlay(v.Deal(), kStepRefused, row);
                 CheckOwnTurn(v, g_pIllegalPlay);
                 const int code = v.OwnPlay(row);
                 if (code != kPlayAccepted)
-                    RaiseRefusedPlay(v.m_deal, code, row);
+                    RaiseRefusedPlay(v.Deal(), code, row);
             },
             py::arg("cards"),
             "The seat plays `cards` ([] passes) when it is its turn, as Deal.play; on a copy, to look "
             "ahead. Raises IllegalPlay, changing nothing, when refused.")
         .def("__repr__", [](const CSeatView& v) {
-            return std::string("<karvelon.SeatView of ") + SeatName(v.m_nSeat) + ", " +
-                   kPhaseNames[v.m_deal.Phase()] + ", " + std::to_string(v.m_vSteps.size()) + " steps>";
+            return std::string("<karvelon.SeatView of ") + SeatName(v.Seat()) + ", " +
+                   kPhaseNames[v.Deal().Phase()] + ", " + std::to_string(v.StepCount()) + " steps>";
         });
     view.attr("__module__") = "karvelon";
 

@@ -13,36 +13,15 @@ namespace {
 
 constexpr const char* kPlayerNames[] = {"random", "sample"};
 
-// What the sample engine knows when it must play, taken from the deal as its seat sees it: the play to
-// beat and who made it, and how many cards each other seat holds. The same context the engine builds
-// from the protocol's lines, so the "sample" player plays as the sample engine at a table.
-CPlayContext SampleContext(const CDeal& deal) {
-    const int seat = deal.Turn();
-    const int declarer = deal.m_auction.m_nDeclarer;
-    CPlayContext context;
-    if (!deal.IsFreeLead())
-        context.last = PlayToBeatOf(deal.m_aToBeat);
-    const int by = deal.m_nToBeatSeat;
-    context.bLastByPartner = seat != declarer && by >= 0 && by != seat && by != declarer;
-    context.nOpponentFewest = kMaxCards;
-    for (int s = 0; s < kSeats; ++s) {
-        if (s == seat)
-            continue;
-        const int left = CountCards(deal.m_aHand[s]);
-        if (seat == declarer || s == declarer)
-            context.nOpponentFewest = std::min(context.nOpponentFewest, left);
-        else
-            context.nPartnerCards = left;
-    }
-    return context;
+// The cards each seat holds, as the sample engine counts them from the lines it hears.
+void CountCardsLeft(const CDeal& deal, int* cardsLeft) {
+    for (int s = 0; s < kSeats; ++s)
+        cardsLeft[s] = CountCards(deal.Hand(s));
 }
-
-// The highest bid the seat has heard, its own included; -1 before any.
-int HighestBidHeard(const CDeal& deal) { return *std::max_element(deal.m_aBid, deal.m_aBid + kSeats); }
 
 int ChooseBidOf(int player, const CDeal& deal, CPlayerRandom& random) {
     if (player == kSamplePlayer)
-        return ChooseBid(deal.m_aHand[deal.Turn()], HighestBidHeard(deal));
+        return ChooseBid(deal.Hand(deal.Turn()), deal.HighestBidMade());
     int bids[kTopBid + 1];
     const int count = deal.LegalBids(bids);
     return bids[random.Below(count)];
@@ -50,7 +29,9 @@ int ChooseBidOf(int player, const CDeal& deal, CPlayerRandom& random) {
 
 void ChoosePlayOf(int player, const CDeal& deal, CPlayerRandom& random, CPlayList& list, int* row) {
     if (player == kSamplePlayer) {
-        ChoosePlay(deal.m_aHand[deal.Turn()], SampleContext(deal), row);
+        int cardsLeft[kSeats];
+        CountCardsLeft(deal, cardsLeft);
+        ChoosePlay(deal.Hand(deal.Turn()), PlayContextOf(deal, deal.Turn(), cardsLeft), row);
         return;
     }
     const int count = deal.LegalPlays(list);
@@ -69,12 +50,12 @@ void StartRecord(int k, const CSimulation& simulation, const int* cards, CGameRe
 
 void EndRecord(const CDeal& deal, CGameRecord& record) {
     const bool declared = deal.Phase() == kPhaseOver;
-    record.m_nDeclarer = declared ? deal.m_auction.m_nDeclarer : -1;
-    record.m_nBid = declared ? deal.m_auction.m_nHighBid : -1;
-    record.m_nBombs = deal.m_toBeat.m_nBombs;
-    record.m_nRocket = deal.m_toBeat.m_nRockets;
-    record.m_nDeclarerSpring = deal.m_nDeclarerSpring;
-    record.m_nDefenderSpring = deal.m_nDefenderSpring;
+    record.m_nDeclarer = declared ? deal.Declarer() : -1;
+    record.m_nBid = declared ? deal.HighBid() : -1;
+    record.m_nBombs = deal.ToBeat().m_nBombs;
+    record.m_nRocket = deal.ToBeat().m_nRockets;
+    record.m_nDeclarerSpring = deal.DeclarerSpring();
+    record.m_nDefenderSpring = deal.DefenderSpring();
     for (int s = 0; s < kSeats; ++s)
         record.m_aScores[s] = deal.Score(s);
 }

@@ -1,7 +1,7 @@
 // Round trips with an engine that answers at once: one informational exchange (line and
 // acknowledgement, both mirrored to the list and the log) and one ask for a bid, beside a raw pipe
 // ping-pong with the same child as the yardstick.
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "referee/karvelondlg.h"
 
 #include <benchmark/benchmark.h>

@@ -128,8 +128,8 @@ const std::vector<Position>& Positions() {
             deal.Bid(3);
             while (deal.Phase() == kPhasePlay && out.size() < 4096) {
                 Position p;
-                std::copy(deal.m_aHand[deal.Turn()], deal.m_aHand[deal.Turn()] + kRowSlots, p.hand.begin());
-                p.toBeat = deal.m_toBeat;
+                std::copy(deal.Hand(deal.Turn()), deal.Hand(deal.Turn()) + kRowSlots, p.hand.begin());
+                p.toBeat = deal.ToBeat();
                 p.openingFlag = deal.OpeningFlag();
                 out.push_back(p);
                 const int count = deal.LegalPlays(*list);

@@ -18,11 +18,27 @@ namespace {
 
 constexpr std::size_t kPositions = 512;
 
-// A seat to act in a deal: the whole deal as it stands, and the books of that seat.
+// A seat to act in a deal: the whole deal as it stands, and that seat's view of it.
 struct CPosition {
     CDeal deal;
-    CSearchBooks books;
+    CSeatView books;
 };
+
+// A step the table made, heard by `view`: its own seat's with its own step, another's relayed.
+void Hear(CSeatView& view, int seat, int bid, const int* row) {
+    if (seat != view.Seat()) {
+        if (row == nullptr)
+            view.HearBid(seat, bid);
+        else
+            view.HearPlay(seat, row);
+        return;
+    }
+    view.TakeTurn();
+    if (row == nullptr)
+        view.OwnBid(bid);
+    else
+        view.OwnPlay(row);
+}
 
 const std::vector<CPosition>& Positions() {
     static const std::vector<CPosition> positions = [] {
@@ -37,18 +53,18 @@ const std::vector<CPosition>& Positions() {
             std::shuffle(cards, cards + kPackSize, rng);
             CDeal deal;
             deal.Deal(cards, static_cast<int>(rng() % kSeats));
-            CSearchBooks books[kSeats];
+            auto books = std::make_unique<CSeatView[]>(kSeats);
             for (int s = 0; s < kSeats; ++s) {
                 int hand[kRowSlots];
                 std::fill(hand, hand + kRowSlots, kEmpty);
                 std::copy(cards + kHandCards * s, cards + kHandCards * (s + 1), hand);
-                books[s].StartDeal(s, hand);
+                books[s].Start(s, hand);
             }
             const int declarer = deal.Turn();
             deal.Bid(kTopBid);
-            for (auto& seat : books) {
-                seat.NoteBid(declarer, kTopBid);
-                seat.StartPlay(declarer, cards + kLeftoverFirst);
+            for (int s = 0; s < kSeats; ++s) {
+                Hear(books[s], declarer, kTopBid, nullptr);
+                books[s].HearLeftover(declarer, cards + kLeftoverFirst);
             }
             while (deal.Phase() == kPhasePlay && out.size() < kPositions) {
                 out.push_back({deal, books[deal.Turn()]});
@@ -57,8 +73,8 @@ const std::vector<CPosition>& Positions() {
                 list->Row(CPlayout::Choose(deal, *list, random), row);
                 const int seat = deal.Turn();
                 deal.Play(row);
-                for (auto& seatBooks : books)
-                    seatBooks.NotePlay(seat, row);
+                for (int s = 0; s < kSeats; ++s)
+                    Hear(books[s], seat, -1, row);
             }
         }
         return out;
@@ -107,7 +123,7 @@ const std::vector<std::size_t>& SearchedPositions() {
             const int count = deal.LegalPlays(*list);
             bool forced = count == 1;
             for (int k = 0; k < count; ++k)
-                forced = forced || list->Size(k) == CountCards(deal.m_aHand[deal.Turn()]);
+                forced = forced || list->Size(k) == CountCards(deal.Hand(deal.Turn()));
             if (!forced)
                 out.push_back(i);
         }
@@ -138,7 +154,7 @@ BENCHMARK(BM_SearchPlay)->Arg(7000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 // A bid with the budget of the argument for each seat of the deals in turn: whole deals played out.
 void BM_SearchBid(benchmark::State& state) {
-    std::vector<CSearchBooks> seats;
+    std::vector<CSeatView> seats;
     std::mt19937 rng(12);
     for (int n = 0; n < 64; ++n) {
         int cards[kPackSize];
@@ -149,7 +165,7 @@ void BM_SearchBid(benchmark::State& state) {
         std::fill(hand, hand + kRowSlots, kEmpty);
         std::copy(cards, cards + kHandCards, hand);
         seats.emplace_back();
-        seats.back().StartDeal(n % kSeats, hand);
+        seats.back().Start(n % kSeats, hand);
     }
     auto search = std::make_unique<CSearch>();
     std::size_t i = 0;

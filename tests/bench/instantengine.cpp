@@ -1,7 +1,7 @@
 // A tiny engine for the match benchmark: it answers every line at once and plays legally with the least
 // thought possible. It bids 1, leads its lowest card, follows a single with its lowest higher single and
 // passes anything else.
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "rules/rules.h"
 
 #include <unistd.h>

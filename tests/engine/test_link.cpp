@@ -1,7 +1,7 @@
 // The engine link with a real child process: lines out, acknowledgements and replies in, the game log,
 // and every way an engine can fail.
-#include "engine/lines.h"
 #include "engine/messages.h"
+#include "protocol/lines.h"
 #include "support/children.h"
 #include "support/scripteddlg.h"
 #include "support/testengine.h"

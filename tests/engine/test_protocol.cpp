@@ -1,6 +1,6 @@
 // The engine protocol: every line byte for byte, the parsing of replies, and the ask loop with its
 // countdown and timeout prompt, against the real scripted engine.
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "support/cards.h"
 #include "support/children.h"
 #include "support/scripteddlg.h"
@@ -68,7 +68,7 @@ class ParseReply : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseReply, CodesFromIndexSix) {
     int row[kRowSlots];
     std::fill(row, row + kRowSlots, kEmpty);
-    EXPECT_TRUE(CKarvelonDlg::ParsePlayReply(GetParam().reply, row));
+    EXPECT_TRUE(ParsePlayReply(GetParam().reply, row));
     EXPECT_EQ(Slots(row), Slots(GetParam().row));
 }
 
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ParseReply, NullArguments) {
     int row[kRowSlots];
-    EXPECT_FALSE(CKarvelonDlg::ParsePlayReply(nullptr, row));
-    EXPECT_FALSE(CKarvelonDlg::ParsePlayReply("PLAY B1\n", nullptr));
+    EXPECT_FALSE(ParsePlayReply(nullptr, row));
+    EXPECT_FALSE(ParsePlayReply("PLAY B1\n", nullptr));
 }
 
 class Ask : public ::testing::Test {

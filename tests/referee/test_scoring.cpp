@@ -1,7 +1,10 @@
 // Scoring of a played-out deal and the timeout penalties, against figures worked out by hand.
+#include "support/dealsteps.h"
 #include "support/scripteddlg.h"
 
 #include <gtest/gtest.h>
+
+#include <cassert>
 
 namespace {
 
@@ -18,18 +21,53 @@ struct DealEndCase {
     int scoreChange;
 };
 
-// Every hand holds a card except the one that went out.
-void SetUpDealEnd(CScriptedDlg& dlg, const DealEndCase& c) {
+// A deal brought through the console's steps to the counters of `c`: the auction won by the declarer at
+// the bid, then the declarer's plays (the bombs and the rocket first, then single cards), as many as its
+// spring counter asks; a defender's plays, as many as theirs asks; and every hand but the one that went
+// out keeps a card. The deal stays in the auction when `auction` is set.
+void SetUpDealEnd(CScriptedDlg& dlg, const DealEndCase& c, bool auction = false) {
     dlg.m_nEngineSeat = c.engineSeat;
-    dlg.m_nDeclarer = c.declarer;
-    dlg.m_nHighBid = c.highBid;
-    dlg.m_nBombs = c.bombs;
-    dlg.m_nRockets = c.rockets;
-    dlg.m_nDeclarerSpring = c.declarerSpring;
-    dlg.m_nDefenderSpring = c.defenderSpring;
-    dlg.m_bPlayPhase = 1;
-    for (int seat = 0; seat < kSeats; ++seat)
-        dlg.m_aHand[seat][5] = seat == c.emptySeat ? kEmpty : 10 + seat; // a card after a hole still counts
+    const int declarer = c.declarer;
+    std::vector<Row> plays[kSeats];
+    int single = 20; // codes for single cards, clear of the bombs' and the rocket's
+    for (int b = 0; b < c.bombs; ++b)
+        plays[declarer].push_back(Codes({4 * b, 4 * b + 1, 4 * b + 2, 4 * b + 3}));
+    if (c.rockets > 0)
+        plays[declarer].push_back(Codes({kBlackJoker, kRedJoker}));
+    // A declarer's spring counter of 2 says it never played: its strong plays are a defender's then.
+    const int defender = c.emptySeat >= 0 && c.emptySeat != declarer ? c.emptySeat : NextSeat(declarer);
+    if (c.declarerSpring == 2)
+        std::swap(plays[declarer], plays[defender]);
+    while (c.declarerSpring == 1 && plays[declarer].size() > 1) {
+        plays[defender].push_back(plays[declarer].back());
+        plays[declarer].pop_back();
+    }
+    const std::size_t declarerPlays = c.declarerSpring == 0 ? 2 : c.declarerSpring == 1 ? 1 : 0;
+    while (plays[declarer].size() < declarerPlays)
+        plays[declarer].push_back(Codes({single++}));
+    if (c.defenderSpring == 0 && plays[NextSeat(declarer)].empty() && plays[NextSeat(declarer + 1)].empty())
+        plays[defender].push_back(Codes({single++}));
+    assert(c.defenderSpring == 0 ||
+           (plays[NextSeat(declarer)].empty() && plays[NextSeat(declarer + 1)].empty()));
+
+    std::vector<Row> hands(kSeats, EmptyRow());
+    for (int seat = 0; seat < kSeats; ++seat) {
+        int n = 0;
+        for (const Row& play : plays[seat])
+            for (int i = 0; play[i] >= 0; ++i)
+                hands[seat][n++] = play[i];
+        if (seat != c.emptySeat)
+            hands[seat][n++] = single++;
+    }
+    if (auction && c.emptySeat >= 0)
+        hands[c.emptySeat] = EmptyRow();
+    DealHands(dlg.m_deal, hands);
+    if (auction)
+        return;
+    WinAuction(dlg.m_deal, declarer, c.highBid);
+    for (int seat : {declarer, NextSeat(declarer), NextSeat(declarer + 1)})
+        for (const Row& play : plays[seat])
+            dlg.m_deal.RelayPlay(seat, play.data());
 }
 
 class DealEnd : public ::testing::TestWithParam<DealEndCase> {};
@@ -69,20 +107,19 @@ TEST(DealEnd, NoEmptyHandOrNoPlayPhase) {
 
     // During the auction nothing is booked, even with an empty hand.
     c.emptySeat = 2;
-    SetUpDealEnd(dlg, c);
-    dlg.m_bPlayPhase = 0;
+    SetUpDealEnd(dlg, c, true);
     EXPECT_EQ(dlg.CheckGameOver(), -1);
     EXPECT_EQ(dlg.m_nScore, 7);
 }
 
 TEST(DealEnd, WestIsExaminedFirst) {
     CScriptedDlg dlg;
-    dlg.m_bPlayPhase = 1;
     dlg.m_nEngineSeat = 1;
-    dlg.m_nDeclarer = 2;
-    dlg.m_nHighBid = 1;
-    dlg.m_nDeclarerSpring = dlg.m_nDefenderSpring = 0;
-    dlg.m_aHand[1][0] = 4; // West and East are both empty
+    DealHands(dlg.m_deal, {Faces("5"), Faces("4"), Faces("67")});
+    WinAuction(dlg.m_deal, 2, 1);
+    dlg.m_deal.RelayPlay(2, Faces("6").data());
+    dlg.m_deal.RelayPlay(0, Faces("5").data());
+    dlg.m_deal.RelayPlay(2, Faces("7").data()); // West and East are both empty
     EXPECT_EQ(dlg.CheckGameOver(), 0);
     EXPECT_EQ(dlg.m_nScore, 100);
 }
@@ -96,10 +133,8 @@ TEST(Timeouts, SeatPenalties) {
     for (int timedOut = 0; timedOut < kSeats; ++timedOut)
         for (int engine = 0; engine < kSeats; ++engine) {
             CScriptedDlg dlg;
-            dlg.m_nEngineSeat = engine;
+            SetUpDealEnd(dlg, {"", engine, 0, -1, 3, 2, 0, 0, 0, 0});
             dlg.m_nScore = 1000;
-            dlg.m_nHighBid = 3;
-            dlg.m_nBombs = 2;
             (dlg.*handlers[timedOut])();
             EXPECT_EQ(dlg.m_nScore, 1000 + (engine == timedOut ? -700 : 350)) << timedOut << engine;
             EXPECT_TRUE(dlg.messages.isEmpty());
@@ -122,11 +157,18 @@ TEST_P(WestPlayTimeout, WeighedByTheDeal) {
     const WestPlayCase& c = GetParam();
     CScriptedDlg dlg;
     dlg.m_nEngineSeat = c.engineSeat;
-    dlg.m_nDeclarer = c.declarer;
-    dlg.m_nHighBid = c.highBid;
-    dlg.m_nBombs = c.bombs;
-    dlg.m_nRockets = c.rockets;
-    dlg.m_nDeclarerSpring = dlg.m_nDefenderSpring = 1; // the spring term does not count here
+    // The bombs and the rocket are relayed by the seat after the declarer, or West during the auction;
+    // the spring counters do not count here.
+    const int by = c.declarer >= 0 ? NextSeat(c.declarer) : 0;
+    std::vector<Row> hands(kSeats, EmptyRow());
+    hands[by] = Faces("3333 4444 BJ RJ");
+    DealHands(dlg.m_deal, hands);
+    if (c.declarer >= 0)
+        WinAuction(dlg.m_deal, c.declarer, c.highBid);
+    for (int b = 0; b < c.bombs; ++b)
+        dlg.m_deal.RelayPlay(by, Faces(b == 0 ? "3333" : "4444").data());
+    if (c.rockets > 0)
+        dlg.m_deal.RelayPlay(by, Faces("BJ RJ").data());
     dlg.OnWestPlayTimeout();
     EXPECT_EQ(dlg.m_nScore, c.scoreChange);
     EXPECT_EQ(dlg.messages, QStringList{QString::fromUtf8("玩家西超时错误")});

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kRanks = 14;
-
 // A play by its ranks: suits never decide one.
 using Signature = std::array<int, kRanks>;
 
@@ -88,29 +86,50 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"RocketAndBombBeatAPair", "33 55 7777 BJ RJ", "44", 0, 1, {"", "BJ RJ", "7777", "55", "77"}},
         ListCase{"NothingButAPassAfterTheRocket", "7777 BJ RJ 3", "BJ RJ", 0, 1, {""}},
         ListCase{"OnlyAHigherBombAfterABomb", "5555 8888 9", "6666", 1, 1, {"", "8888"}},
-        ListCase{"StraightOfTheSameLength", "4 5 6 7 8 9 J", "3 4 5 6 7", 0, 1, {"", "4 5 6 7 8", "5 6 7 8 9"}},
+        ListCase{
+            "StraightOfTheSameLength", "4 5 6 7 8 9 J", "3 4 5 6 7", 0, 1, {"", "4 5 6 7 8", "5 6 7 8 9"}},
         ListCase{"TripleWithOne", "555 66 7", "333 4", 0, 1, {"", "555 6", "555 7"}},
-        ListCase{"TripleRunWithPairWings", "666 777 88 99 TT", "333 444 55 66", 0, 1,
+        ListCase{"TripleRunWithPairWings",
+                 "666 777 88 99 TT",
+                 "333 444 55 66",
+                 0,
+                 1,
                  {"", "666 777 88 99", "666 777 88 TT", "666 777 99 TT"}},
-        ListCase{"FourWithTwoPairs", "9999 44 55 JJ", "3333 55 66", 0, 1,
+        ListCase{"FourWithTwoPairs",
+                 "9999 44 55 JJ",
+                 "3333 55 66",
+                 0,
+                 1,
                  {"", "9999", "9999 44 55", "9999 44 JJ", "9999 55 JJ"}},
-        ListCase{"FreeLeadAfterTwoPasses", "3333 5555", "9", 2, 1,
+        ListCase{"FreeLeadAfterTwoPasses",
+                 "3333 5555",
+                 "9",
+                 2,
+                 1,
                  {"3333", "5555", "3", "5", "33", "55", "333", "555", "333 5", "555 3", "333 55", "555 33",
                   "3333 55", "5555 33", "3333 5555"}},
-        ListCase{"OpeningLeadMayNotPass", "3 4 5 6 7 BJ RJ", "", 0, 0,
+        ListCase{"OpeningLeadMayNotPass",
+                 "3 4 5 6 7 BJ RJ",
+                 "",
+                 0,
+                 0,
                  {"BJ RJ", "3", "4", "5", "6", "7", "BJ", "3 4 5 6 7"}},
         ListCase{"ThirdPassIsNoPass", "Q", "", 2, 1, {"Q"}},
         ListCase{"JokersAsThePairOfATriple", "222 BJ RJ", "333 44", 0, 1, {"", "BJ RJ", "222 BJ RJ"}},
-        ListCase{"TwosEndATripleRun", "AAA 222", "", 0, 0,
+        ListCase{"TwosEndATripleRun",
+                 "AAA 222",
+                 "",
+                 0,
+                 0,
                  {"A", "2", "AA", "22", "AAA", "222", "AAA 2", "222 A", "AAA 22", "222 AA", "AAA 222"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A bomb and the rocket against every type: the rocket beats all but the rocket, the bomb all but the
 // rocket and a higher bomb.
 TEST(LegalPlays, BombAndRocketAgainstEveryType) {
-    const char* const plays[] = {"BJ RJ",    "KKKK",       "3",        "33",      "333",         "333 4",
-                                 "333 44",   "3 4 5 6 7",  "33 44 55", "333 444", "333 444 5 6", "333 444 55 66",
-                                 "3333 5 6", "3333 55 66", "2222"};
+    const char* const plays[] = {"BJ RJ",       "KKKK",          "3",         "33",         "333",
+                                 "333 4",       "333 44",        "3 4 5 6 7", "33 44 55",   "333 444",
+                                 "333 444 5 6", "333 444 55 66", "3333 5 6",  "3333 55 66", "2222"};
     const Row hand = Hand("4444 BJ RJ");
     const Signature rocket = SignatureOf(Faces("BJ RJ").data());
     const Signature bomb = SignatureOf(Faces("4444").data());
@@ -120,7 +139,8 @@ TEST(LegalPlays, BombAndRocketAgainstEveryType) {
         const std::set<Signature> listed = Listed(*list);
         const int type = ClassifyHand(Faces(play).data());
         EXPECT_EQ(listed.count(rocket), type == kRocket ? 0u : 1u) << play;
-        EXPECT_EQ(listed.count(bomb), type == kRocket || (type == kBomb && KeyRank(Faces(play).data()) >= 1) ? 0u : 1u)
+        EXPECT_EQ(listed.count(bomb),
+                  type == kRocket || (type == kBomb && KeyRank(Faces(play).data()) >= 1) ? 0u : 1u)
             << play;
         EXPECT_EQ(listed.count(SignatureOf(EmptyRow().data())), 1u) << play;
     }
@@ -178,8 +198,8 @@ TEST(Deal, AuctionEndsByAThreeByTheThirdBidOrVoid) {
         std::vector<int> bids;
         int phase, declarer, highBid;
     } cases[] = {
-        {{0, 0, 0}, kPhaseVoid, 0, 0},       {{1, 1, 1}, kPhasePlay, 0, 1}, {{0, 2, 0}, kPhasePlay, 1, 2},
-        {{2, 3}, kPhasePlay, 1, 3},          {{2, 1, 0}, kPhasePlay, 0, 2},
+        {{0, 0, 0}, kPhaseVoid, 0, 0}, {{1, 1, 1}, kPhasePlay, 0, 1}, {{0, 2, 0}, kPhasePlay, 1, 2},
+        {{2, 3}, kPhasePlay, 1, 3},    {{2, 1, 0}, kPhasePlay, 0, 2},
     };
     for (const Case& c : cases) {
         CDeal deal;
@@ -192,12 +212,12 @@ TEST(Deal, AuctionEndsByAThreeByTheThirdBidOrVoid) {
             EXPECT_EQ(deal.Score(0), 0);
             continue;
         }
-        EXPECT_EQ(deal.m_auction.m_nDeclarer, c.declarer);
-        EXPECT_EQ(deal.m_auction.m_nHighBid, c.highBid);
+        EXPECT_EQ(deal.Declarer(), c.declarer);
+        EXPECT_EQ(deal.HighBid(), c.highBid);
         // The hand-over: the declarer holds the leftover cards and leads.
         EXPECT_EQ(deal.Turn(), c.declarer);
-        EXPECT_EQ(CountCards(deal.m_aHand[c.declarer]), kMaxCards);
-        EXPECT_EQ(deal.m_aHand[c.declarer][0], 53);
+        EXPECT_EQ(CountCards(deal.Hand(c.declarer)), kMaxCards);
+        EXPECT_EQ(deal.Hand(c.declarer)[0], 53);
         EXPECT_EQ(deal.OpeningFlag(), 0);
     }
 }
@@ -220,9 +240,9 @@ TEST(Deal, RefusedStepsChangeNothing) {
     deal.Bid(0);
     deal.Bid(0); // South declares at 2 and leads
     before = deal;
-    EXPECT_EQ(deal.Pass(), kPlayBadPass);                            // the opening lead is no pass
-    EXPECT_EQ(deal.Play(Codes({0}).data()), kPlayNotInHand);         // West's card
-    EXPECT_EQ(deal.Play(Codes({20, 24}).data()), kPlayNotAHand);     // two ranks
+    EXPECT_EQ(deal.Pass(), kPlayBadPass);                             // the opening lead is no pass
+    EXPECT_EQ(deal.Play(Codes({0}).data()), kPlayNotInHand);          // West's card
+    EXPECT_EQ(deal.Play(Codes({20, 24}).data()), kPlayNotAHand);      // two ranks
     EXPECT_EQ(deal.CheckPlay(Codes({20, 21}).data()), kPlayAccepted); // asking changes nothing
     EXPECT_EQ(std::memcmp(&before, &deal, sizeof deal), 0);
 }
@@ -233,7 +253,7 @@ TEST(Deal, TwoPassesGiveAFreeLeadAndAThirdPassIsRefused) {
     deal.Deal(identity.data(), 0);
     deal.Bid(3); // West declares and leads
     ASSERT_EQ(deal.Play(Codes({0, 1}).data()), kPlayAccepted);
-    EXPECT_EQ(deal.m_nToBeatSeat, 0);
+    EXPECT_EQ(deal.ToBeatSeat(), 0);
     EXPECT_EQ(deal.Turn(), 1);
     EXPECT_FALSE(deal.IsFreeLead());
     EXPECT_EQ(deal.Play(Codes({17}).data()), kPlayWrongType);
@@ -241,11 +261,11 @@ TEST(Deal, TwoPassesGiveAFreeLeadAndAThirdPassIsRefused) {
     EXPECT_EQ(deal.Pass(), kPlayAccepted);
     EXPECT_EQ(deal.Turn(), 0);
     EXPECT_TRUE(deal.IsFreeLead());
-    EXPECT_EQ(deal.m_nToBeatSeat, -1);
+    EXPECT_EQ(deal.ToBeatSeat(), -1);
     EXPECT_EQ(deal.Pass(), kPlayBadPass);
     EXPECT_EQ(deal.Play(Codes({4}).data()), kPlayAccepted); // any type now
-    EXPECT_EQ(deal.m_nDeclarerSpring, 0);
-    EXPECT_EQ(deal.m_nDefenderSpring, 1);
+    EXPECT_EQ(deal.DeclarerSpring(), 0);
+    EXPECT_EQ(deal.DefenderSpring(), 1);
 }
 
 // The declarer goes out in two plays while the defenders only pass: the defenders' spring doubles the
@@ -267,10 +287,10 @@ TEST(Deal, SpringsAndScore) {
         deal.Pass();
         ASSERT_EQ(deal.Play(Cards(Suit(1, 0, 7)).data()), kPlayAccepted);
         ASSERT_EQ(deal.Phase(), kPhaseOver);
-        EXPECT_EQ(deal.m_nOutSeat, 0);
+        EXPECT_EQ(deal.OutSeat(), 0);
         EXPECT_EQ(deal.Turn(), 0);
-        EXPECT_EQ(deal.m_nDeclarerSpring, 0);
-        EXPECT_EQ(deal.m_nDefenderSpring, 1);
+        EXPECT_EQ(deal.DeclarerSpring(), 0);
+        EXPECT_EQ(deal.DefenderSpring(), 1);
         EXPECT_EQ(deal.Unit(), 6);
         EXPECT_EQ(deal.Score(0), 1200);
         EXPECT_EQ(deal.Score(1), -600);
@@ -298,8 +318,8 @@ TEST(Deal, SpringsAndScore) {
         deal.Pass();
         ASSERT_EQ(deal.Play(Cards(Suit(3, 0, 4)).data()), kPlayAccepted);
         ASSERT_EQ(deal.Phase(), kPhaseOver);
-        EXPECT_EQ(deal.m_nDeclarerSpring, 1);
-        EXPECT_EQ(deal.m_nDefenderSpring, 0);
+        EXPECT_EQ(deal.DeclarerSpring(), 1);
+        EXPECT_EQ(deal.DefenderSpring(), 0);
         EXPECT_EQ(deal.Score(0), -400);
         EXPECT_EQ(deal.Score(1), 200);
         EXPECT_EQ(deal.Score(2), 200);
@@ -333,26 +353,27 @@ TEST(Deal, TakenUpWhereASeatSeesItGoesOnAsTheDealItself) {
         std::copy(cards + kHandCards * seat, cards + kHandCards * (seat + 1), hands[seat]);
         CDeal books;
         books.SetPosition(hands, seat);
-        books.StartPlay(deal.m_auction.m_nDeclarer, deal.m_auction.m_nHighBid, cards + kLeftoverFirst);
+        books.StartPlay(deal.Declarer(), deal.HighBid(), cards + kLeftoverFirst);
         ASSERT_EQ(books.Phase(), kPhasePlay);
         EXPECT_EQ(books.Turn(), deal.Turn());
         EXPECT_EQ(books.OpeningFlag(), 0);
-        EXPECT_EQ(CountCards(books.m_aHand[deal.m_auction.m_nDeclarer]),
-                  deal.m_auction.m_nDeclarer == seat ? kMaxCards : kLeftoverCards);
+        EXPECT_EQ(CountCards(books.Hand(deal.Declarer())),
+                  deal.Declarer() == seat ? kMaxCards : kLeftoverCards);
 
         const int stop = static_cast<int>(rng() % 40);
         for (int step = 0; deal.Phase() == kPhasePlay; ++step) {
             if (step == stop) {
                 ++taken;
                 CDeal sample = books;
-                sample.SetPosition(deal.m_aHand, deal.Turn());
-                EXPECT_EQ(std::memcmp(sample.m_aHand, deal.m_aHand, sizeof deal.m_aHand), 0);
-                EXPECT_EQ(std::memcmp(sample.m_aPlay, deal.m_aPlay, sizeof deal.m_aPlay), 0);
-                EXPECT_EQ(std::memcmp(&sample.m_toBeat, &deal.m_toBeat, sizeof deal.m_toBeat), 0);
-                EXPECT_EQ(std::memcmp(sample.m_aToBeat, deal.m_aToBeat, sizeof deal.m_aToBeat), 0);
-                EXPECT_EQ(sample.m_nToBeatSeat, deal.m_nToBeatSeat);
-                EXPECT_EQ(sample.m_nDeclarerSpring, deal.m_nDeclarerSpring);
-                EXPECT_EQ(sample.m_nDefenderSpring, deal.m_nDefenderSpring);
+                sample.SetPosition(deal.Hands(), deal.Turn());
+                EXPECT_EQ(std::memcmp(sample.Hands(), deal.Hands(), sizeof deal.Hands()), 0);
+                EXPECT_EQ(std::memcmp(sample.Plays(), deal.Plays(), sizeof deal.Plays()), 0);
+                EXPECT_EQ(std::memcmp(&sample.ToBeat(), &deal.ToBeat(), sizeof deal.ToBeat()), 0);
+                EXPECT_EQ(std::memcmp(sample.ToBeatCards(), deal.ToBeatCards(), sizeof deal.ToBeatCards()),
+                          0);
+                EXPECT_EQ(sample.ToBeatSeat(), deal.ToBeatSeat());
+                EXPECT_EQ(sample.DeclarerSpring(), deal.DeclarerSpring());
+                EXPECT_EQ(sample.DefenderSpring(), deal.DefenderSpring());
                 EXPECT_EQ(sample.OpeningFlag(), deal.OpeningFlag());
                 EXPECT_EQ(sample.Unit(), deal.Unit());
                 CDeal original = deal;
@@ -442,7 +463,7 @@ TEST(LegalPlays, AgreeWithTheValidationOverRandomDeals) {
             // sample later on.
             const bool whole = step < 3 && deal.IsFreeLead();
             int tried = 0;
-            ForEachCardSet(deal.m_aHand[deal.Turn()], [&](const Row& row) {
+            ForEachCardSet(deal.Hand(deal.Turn()), [&](const Row& row) {
                 if (!whole && rng() % 64 != 0)
                     return;
                 ++tried;
@@ -452,7 +473,8 @@ TEST(LegalPlays, AgreeWithTheValidationOverRandomDeals) {
                 }
             });
             Row pass = EmptyRow();
-            ASSERT_EQ(deal.CheckPlay(pass.data()) == kPlayAccepted, listed.count(SignatureOf(pass.data())) == 1);
+            ASSERT_EQ(deal.CheckPlay(pass.data()) == kPlayAccepted,
+                      listed.count(SignatureOf(pass.data())) == 1);
             Row chosen;
             list->Row(static_cast<int>(rng() % count), chosen.data());
             ASSERT_EQ(deal.Play(chosen.data()), kPlayAccepted);

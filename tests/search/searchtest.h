@@ -4,7 +4,7 @@
 // checks it: an acknowledgement for every line, a bid of 0..3, a play the deal model accepts.
 #pragma once
 
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "rules/deal.h"
 #include "tools/search-engine/searchengine.h"
 
@@ -74,7 +74,7 @@ public:
         CDeal deal;
         deal.Deal(cards, FirstBidder(game));
         for (int s = 0; s < kSeats; ++s) {
-            FormatDealLine(line, sizeof line, deal.m_aHand[s], s);
+            FormatDealLine(line, sizeof line, deal.Hand(s), s);
             if (!Tell(s, line))
                 return false;
         }
@@ -96,8 +96,8 @@ public:
         }
         if (deal.Phase() == kPhaseVoid)
             return true;
-        result.nDeclarer = deal.m_auction.m_nDeclarer;
-        FormatLeftoverLine(line, sizeof line, result.nDeclarer, deal.m_aLeftover);
+        result.nDeclarer = deal.Declarer();
+        FormatLeftoverLine(line, sizeof line, result.nDeclarer, deal.Leftover());
         if (!TellAll(line, -1))
             return false;
         while (deal.Phase() == kPhasePlay) {
@@ -123,7 +123,7 @@ public:
         if (!TellAll(kLineGameOver, -1))
             return false;
         result.bPlayed = true;
-        result.nDefenderSpring = deal.m_nDefenderSpring;
+        result.nDefenderSpring = deal.DefenderSpring();
         for (int s = 0; s < kSeats; ++s)
             result.aScore[s] = deal.Score(s);
         return true;

@@ -79,16 +79,16 @@ TEST(SearchAnswers, GoesOutWhenBothOpponentsPass) {
 
 // ---- Forced plays ----------------------------------------------------------------------------------
 
-// The books of South holding `hand` (faces) while West declares at 3 with the leftover 7, 8 and 9 of
+// The view of South holding `hand` (faces) while West declares at 3 with the leftover 7, 8 and 9 of
 // spades and then plays `lead` (faces, the codes West holds).
-CSearchBooks SouthDefends(const char* hand, const char* lead) {
-    CSearchBooks books;
-    books.StartDeal(1, Faces(hand).data());
-    books.NoteBid(0, kTopBid);
+CSeatView SouthDefends(const char* hand, const char* lead) {
+    CSeatView view;
+    view.Start(1, Faces(hand).data());
+    view.HearBid(0, kTopBid);
     const int leftover[kLeftoverCards] = {19, 23, 27};
-    books.StartPlay(0, leftover);
-    books.NotePlay(0, Faces(lead).data());
-    return books;
+    view.HearLeftover(0, leftover);
+    view.HearPlay(0, Faces(lead).data());
+    return view;
 }
 
 struct ForcedCase {
@@ -102,7 +102,7 @@ class ForcedPlays : public ::testing::TestWithParam<ForcedCase> {};
 
 TEST_P(ForcedPlays, AreAnsweredWithoutASearch) {
     const ForcedCase& c = GetParam();
-    const CSearchBooks books = SouthDefends(c.hand, c.lead);
+    const CSeatView books = SouthDefends(c.hand, c.lead);
     auto search = std::make_unique<CSearch>();
     Row play;
     search->ChoosePlay(books, 1, CBudget(500, 0, 0), play.data());
@@ -127,10 +127,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForcedPlays,
 
 // After its own play and two passes South leads its last card: the only legal play.
 TEST(ForcedPlays, ALastCardIsLedWithoutASearch) {
-    CSearchBooks books = SouthDefends("7 Q", "3");
-    books.NotePlay(1, Faces("Q").data());
-    books.NotePlay(2, EmptyRow().data());
-    books.NotePlay(0, EmptyRow().data());
+    CSeatView books = SouthDefends("7 Q", "3");
+    books.TakeTurn();
+    ASSERT_EQ(books.OwnPlay(Faces("Q").data()), kPlayAccepted);
+    books.HearPlay(2, EmptyRow().data());
+    books.HearPlay(0, EmptyRow().data());
     ASSERT_TRUE(books.Deal().IsFreeLead());
     auto search = std::make_unique<CSearch>();
     Row play;

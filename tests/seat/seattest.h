@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/enginepipe.h"
-#include "engine/lines.h"
 #include "match/seatserver.h"
+#include "protocol/lines.h"
 #include "support/children.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "deals/dealset.h"
-#include "engine/lines.h"
+#include "protocol/lines.h"
 #include "referee/texts.h"
 #include "support/cards.h"
 #include "support/scripteddlg.h"

@@ -210,10 +210,13 @@ TEST_P(Buttons, OfferedForThePhaseAndSeat) {
     const ButtonsCase& c = GetParam();
     CScriptedDlg dlg;
     dlg.m_bDealRunning = c.dealRunning;
-    dlg.m_bPlayPhase = c.playPhase;
-    dlg.m_nBidder = c.bidder;
-    dlg.m_nTurn = c.turn;
     dlg.m_nEngineSeat = c.engineSeat;
+    // The auction gives the turn to each bidder in turn; a bid of 3 begins the play.
+    if (c.playPhase)
+        dlg.m_deal.BidAs(c.bidder, kTopBid);
+    dlg.m_deal.GiveTurn(c.playPhase ? c.turn : c.bidder);
+    ASSERT_EQ(dlg.m_bPlayPhase, c.playPhase);
+    ASSERT_EQ(dlg.m_nBidder, c.playPhase ? c.turn : c.bidder);
     dlg.UpdateButtons();
     std::vector<int> shown;
     for (int id = IDC_BID_FIRST; id <= IDC_PASS_FIRST + 2; ++id)
@@ -250,10 +253,12 @@ class Clicks : public ::testing::TestWithParam<ClickCase> {};
 TEST_P(Clicks, PickTheCardUnderTheClick) {
     const ClickCase& c = GetParam();
     CScriptedDlg dlg;
-    const int cards[kSeats] = {17, 17, 20};
-    for (int s = 0, code = 0; s < kSeats; ++s)
-        for (int i = 0; i < cards[s]; ++i)
-            dlg.m_aHand[s][i] = code++;
+    // The pack in code order, East declaring at 3.
+    int pack[kPackSize];
+    for (int code = 0; code < kPackSize; ++code)
+        pack[code] = code;
+    dlg.m_deal.Deal(pack, 0);
+    dlg.m_deal.BidAs(2, kTopBid);
     dlg.m_aPicked[0][1] = 1;
     dlg.m_aPicked[1][5] = 1;
     int before[kSeats][kMaxCards];
@@ -261,7 +266,8 @@ TEST_P(Clicks, PickTheCardUnderTheClick) {
     QTest::mouseClick(dlg.m_pTable, c.button, {}, QPoint(c.x, c.y));
     for (int s = 0; s < kSeats; ++s)
         for (int i = 0; i < kMaxCards; ++i) {
-            const int expected = s == c.seat && i == c.slot ? (c.button == Qt::LeftButton ? 1 : 0) : before[s][i];
+            const int expected =
+                s == c.seat && i == c.slot ? (c.button == Qt::LeftButton ? 1 : 0) : before[s][i];
             EXPECT_EQ(dlg.m_aPicked[s][i], expected) << s << " " << i;
         }
 }
@@ -290,18 +296,23 @@ INSTANTIATE_TEST_SUITE_P(
 // Every pixel of every card of three full hands picks that card, whatever lies over it; every pixel of
 // the table off the hands picks none. The hands are laid as the painting lays them: each card where its
 // place puts it, a later card over an earlier one, a picked one moved toward the middle.
+// Three hands of 20 cards no deal holds at once, so the cards are found as the window finds them, seat
+// by seat, on rows of their own.
 TEST(Clicks, EveryPixelOfAHandPicksTheCardShownThere) {
-    CScriptedDlg dlg;
-    for (int s = 0; s < kSeats; ++s)
+    int hands[kSeats][kRowSlots];
+    int picks[kSeats][kMaxCards];
+    for (int s = 0; s < kSeats; ++s) {
+        ClearRow(hands[s]);
         for (int i = 0; i < kMaxCards; ++i) {
-            dlg.m_aHand[s][i] = kRedJoker - i;
-            dlg.m_aPicked[s][i] = i == 1 || i == 6 || i == 7 || i == kMaxCards - 1;
+            hands[s][i] = kRedJoker - i;
+            picks[s][i] = i == 1 || i == 6 || i == 7 || i == kMaxCards - 1;
         }
+    }
     // Whose card shows at each pixel: seat * kMaxCards + slot, or -1.
     std::vector<int> shown(kTableWidth * kTableHeight, -1);
     for (int i = 0; i < kMaxCards; ++i)
         for (int s = 0; s < kSeats; ++s) {
-            const CCardPlace at = HandCardPlace(s, i, dlg.m_aPicked[s][i] != 0);
+            const CCardPlace at = HandCardPlace(s, i, picks[s][i] != 0);
             const QRect face = QRect(at.x, at.y, CCardFaces::kWidth, CCardFaces::kHeight) &
                                QRect(0, 0, kTableWidth, kTableHeight);
             for (int y = face.top(); y <= face.bottom(); ++y)
@@ -311,8 +322,11 @@ TEST(Clicks, EveryPixelOfAHandPicksTheCardShownThere) {
     int wrong = 0;
     for (int y = 0; y < kTableHeight; ++y)
         for (int x = 0; x < kTableWidth; ++x) {
-            const int* flag = dlg.PickFlagAt(x, y);
-            const int picked = flag == nullptr ? -1 : static_cast<int>(flag - &dlg.m_aPicked[0][0]);
+            int picked = -1;
+            for (int s = 0; s < kSeats && picked < 0; ++s) {
+                const int slot = HandSlotAt(s, hands[s], picks[s], x, y);
+                picked = slot < 0 ? -1 : s * kMaxCards + slot;
+            }
             if (picked == shown[y * kTableWidth + x])
                 continue;
             if (++wrong <= 5)

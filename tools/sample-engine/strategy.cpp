@@ -5,12 +5,10 @@
 #include "tools/sample-engine/strategy.h"
 #include "rules/deal.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr int kRanks = 14; // 3..2 are ranks 0..12, both jokers rank 13
-constexpr int kJokerRank = 13;
-constexpr int kTwoRank = 12;
-constexpr int kAceRank = 11; // straights and pair runs end at the ace
 constexpr int kMinStraight = 5;
 constexpr int kMinPairRun = 3;
 constexpr int kMinTripleRun = 2;
@@ -336,6 +334,26 @@ CLastPlay PlayToBeatOf(const int* play) {
     if (play[0] < 0)
         return {};
     return {ClassifyHand(play), CountCards(play), KeyRank(play)};
+}
+
+CPlayContext PlayContextOf(const CDeal& deal, int seat, const int* cardsLeft) {
+    const int declarer = deal.Declarer();
+    CPlayContext context;
+    if (!deal.IsFreeLead())
+        context.last = PlayToBeatOf(deal.ToBeatCards());
+    const int by = deal.ToBeatSeat();
+    context.bLastByPartner = declarer >= 0 && seat != declarer && by >= 0 && by != seat && by != declarer;
+    context.nOpponentFewest = kMaxCards;
+    for (int s = 0; s < kSeats; ++s) {
+        if (s == seat)
+            continue;
+        // Without a declarer every other seat counts as an opponent.
+        if (declarer < 0 || seat == declarer || s == declarer)
+            context.nOpponentFewest = std::min(context.nOpponentFewest, cardsLeft[s]);
+        else
+            context.nPartnerCards = cardsLeft[s];
+    }
+    return context;
 }
 
 bool Beats(const int* play, const CLastPlay& last) {

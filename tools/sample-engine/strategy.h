@@ -1,7 +1,7 @@
 // The sample engine's choices: a bid from the strength of its hand, and a legal play by simple rules.
 #pragma once
 
-#include "rules/rules.h"
+#include "rules/deal.h"
 
 // The play to beat as the console sees it: hand type, card count and key rank of the latest play that was
 // not a pass; type -1 when the seat to play leads freely.
@@ -21,6 +21,10 @@ struct CPlayContext {
 
 // The play to beat that `play` makes.
 CLastPlay PlayToBeatOf(const int* play);
+// What the seat `seat` knows when it must play in `deal` (the whole deal, or as the seat sees it), with
+// `cardsLeft` cards in each seat's hand: the play to beat and whether its partner made it, and the cards
+// its opponents and its partner hold.
+CPlayContext PlayContextOf(const CDeal& deal, int seat, const int* cardsLeft);
 // True when `play`, which is not a pass, may follow `last` as the console validates an engine's play.
 bool Beats(const int* play, const CLastPlay& last);
 // 0..3: the bid for `hand` when `highBid` is the highest bid so far (-1 for none); 0 when it would not

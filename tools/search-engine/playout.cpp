@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr int kJokerRank = 13;
-constexpr int kTwoRank = 12;
 constexpr int kMaxSteps = 4 * kPackSize; // a deal ends far sooner: every third action at most is a pass
 
 constexpr int kOpponentClose = 4;     // cards an opponent holds when a bomb is worth spending on it
@@ -35,18 +33,18 @@ struct CTable {
 CTable ReadTable(const CDeal& deal) {
     CTable table;
     table.nSeat = deal.Turn();
-    table.nCards = HandSize(deal.m_aHand[table.nSeat]);
-    const int declarer = deal.m_auction.m_nDeclarer;
+    table.nCards = HandSize(deal.Hand(table.nSeat));
+    const int declarer = deal.Declarer();
     for (int s = 0; s < kSeats; ++s) {
         if (s == table.nSeat)
             continue;
-        const int cards = HandSize(deal.m_aHand[s]);
+        const int cards = HandSize(deal.Hand(s));
         if (table.nSeat == declarer || s == declarer) {
             if (cards < table.nOpponentFewest)
                 table.nOpponentFewest = cards;
         } else {
             table.nPartnerCards = cards;
-            table.bPartnerLeads = deal.m_nToBeatSeat == s;
+            table.bPartnerLeads = deal.ToBeatSeat() == s;
         }
     }
     return table;
@@ -60,13 +58,13 @@ int ChooseLead(const CTable& table, const int* rankCount, const CPlayList& list,
                 return i;
     int ordinary = 0;
     for (int i = 0; i < list.Count(); ++i)
-        if (list.Size(i) > 0 && !IsBombOrRocket(list.Cards(i), list.Size(i)))
+        if (list.Size(i) > 0 && !IsBombOrRocket(list, i))
             ++ordinary;
     int strong = -1;
     if (ordinary > 0 && random.Chance(kWanderPercent)) {
         int pick = random.Below(ordinary);
         for (int i = 0; i < list.Count(); ++i)
-            if (list.Size(i) > 0 && !IsBombOrRocket(list.Cards(i), list.Size(i)) && pick-- == 0)
+            if (list.Size(i) > 0 && !IsBombOrRocket(list, i) && pick-- == 0)
                 return i;
     }
     int best = -1;
@@ -76,9 +74,9 @@ int ChooseLead(const CTable& table, const int* rankCount, const CPlayList& list,
         const int* cards = list.Cards(i);
         if (size == 0)
             continue;
-        if (IsBombOrRocket(cards, size)) {
+        if (IsBombOrRocket(list, i)) {
             // The rocket is listed first, then the bombs from the lowest: the lowest bomb, else the rocket.
-            if (strong < 0 || (size == 4 && list.Size(strong) == 2))
+            if (strong < 0 || (list.Type(i) == kBomb && list.Type(strong) == kRocket))
                 strong = i;
             continue;
         }
@@ -109,8 +107,8 @@ int ChooseFollow(const CTable& table, const int* rankCount, const CPlayList& lis
         const int* cards = list.Cards(i);
         if (size == 0)
             continue;
-        if (IsBombOrRocket(cards, size)) {
-            if (size == 2)
+        if (IsBombOrRocket(list, i)) {
+            if (list.Type(i) == kRocket)
                 rocket = i;
             else if (bomb < 0)
                 bomb = i;
@@ -175,9 +173,7 @@ int LeadPreference(const int* rankCount, const int* cards, int size) {
     return 4 * size - 12 * cost.nBreaks - 200 * cost.nSpoils - 3 * low - (high >= kTwoRank ? 8 : 0);
 }
 
-bool IsBombOrRocket(const int* cards, int size) {
-    return (size == 2 && cards[1] == kBlackJoker) || (size == 4 && CardRank(cards[0]) == CardRank(cards[3]));
-}
+bool IsBombOrRocket(const CPlayList& list, int i) { return list.Type(i) == kBomb || list.Type(i) == kRocket; }
 
 int CPlayout::Choose(const CDeal& deal, const CPlayList& list, CRandom& random) {
     const CTable table = ReadTable(deal);
@@ -186,7 +182,7 @@ int CPlayout::Choose(const CDeal& deal, const CPlayList& list, CRandom& random) 
         if (list.Size(i) == table.nCards)
             return i;
     int rankCount[kRanks];
-    CountRanks(deal.m_aHand[table.nSeat], rankCount);
+    CountRanks(deal.Hand(table.nSeat), rankCount);
     if (deal.IsFreeLead())
         return ChooseLead(table, rankCount, list, random);
     return ChooseFollow(table, rankCount, list, random);

@@ -7,8 +7,6 @@
 #include "rules/deal.h"
 #include "tools/search-engine/random.h"
 
-inline constexpr int kRanks = 14; // 3..2 are ranks 0..12, both jokers rank 13
-
 // `rankCount` (kRanks slots) gets how many cards of each rank the row holds before its first -1.
 void CountRanks(const int* row, int* rankCount);
 
@@ -24,8 +22,8 @@ CPlayCost CostOf(const int* rankCount, const int* cards, int size);
 // at once, low ranks first, nothing split. Bombs and the rocket are not led this way.
 int LeadPreference(const int* rankCount, const int* cards, int size);
 
-// True for the rocket and for a bomb, as listed (highest code first).
-bool IsBombOrRocket(const int* cards, int size);
+// True when play i of `list` is the rocket or a bomb.
+bool IsBombOrRocket(const CPlayList& list, int i);
 
 class CPlayout {
 public:

@@ -53,18 +53,18 @@ bool CBudget::Spent(int done) const {
     return m_nDeadlineUs >= 0 && m_pClock() >= m_nDeadlineUs;
 }
 
-int CSearch::ChooseBid(const CSearchBooks& books, std::uint64_t seed, const CBudget& budget) {
+int CSearch::ChooseBid(const CSeatView& view, std::uint64_t seed, const CBudget& budget) {
     m_nPlayouts = 0;
     m_nDeclarerValue = 0;
-    if (books.HighBid() >= kTopBid)
+    if (view.HighBidHeard() >= kTopBid)
         return 0;
-    const int seat = books.Seat();
+    const int seat = view.Seat();
     CRandom sampler(seed);
     long long sum = 0;
     while (!budget.Spent(m_nPlayouts)) {
         int hands[kSeats][kRowSlots];
         int leftover[kLeftoverCards];
-        books.SampleDeal(sampler, hands, leftover);
+        SampleDeal(view, sampler, hands, leftover);
         CDeal deal;
         deal.SetPosition(hands, seat);
         deal.StartPlay(seat, 1, leftover);
@@ -76,18 +76,18 @@ int CSearch::ChooseBid(const CSearchBooks& books, std::uint64_t seed, const CBud
         return 0;
     m_nDeclarerValue = static_cast<int>(sum / m_nPlayouts);
     int bid = 0;
-    for (int b = std::max(books.HighBid() + 1, 1); b <= kTopBid; ++b)
+    for (int b = std::max(view.HighBidHeard() + 1, 1); b <= kTopBid; ++b)
         if (m_nDeclarerValue >= kBidThreshold[b])
             bid = b;
     return bid;
 }
 
-void CSearch::ChoosePlay(const CSearchBooks& books, std::uint64_t seed, const CBudget& budget, int* play) {
+void CSearch::ChoosePlay(const CSeatView& view, std::uint64_t seed, const CBudget& budget, int* play) {
     m_nPlayouts = 0;
     ClearRow(play);
-    const int seat = books.Seat();
-    const int* hand = books.Hand();
-    if (!books.InPlay()) {
+    const int seat = view.Seat();
+    const int* hand = view.Hand();
+    if (view.Deal().Phase() != kPhasePlay) {
         // Asked to play with no hand-over heard: the lowest card is a play on any free lead.
         for (int i = kRowSlots - 1; i >= 0; --i)
             if (hand[i] >= 0) {
@@ -96,10 +96,8 @@ void CSearch::ChoosePlay(const CSearchBooks& books, std::uint64_t seed, const CB
             }
         return;
     }
-    CDeal root = books.Deal();
-    int known[kSeats][kRowSlots];
-    std::copy(&root.m_aHand[0][0], &root.m_aHand[0][0] + kSeats * kRowSlots, &known[0][0]);
-    root.SetPosition(known, seat);
+    CDeal root = view.Deal();
+    root.SetPosition(view.Deal().Hands(), seat);
     const int count = root.LegalPlays(m_legal);
     if (count == 0)
         return;
@@ -134,7 +132,7 @@ void CSearch::ChoosePlay(const CSearchBooks& books, std::uint64_t seed, const CB
     bool spent = false;
     for (int samples = 0; !spent;) {
         int hands[kSeats][kRowSlots];
-        books.SampleHands(sampler, hands);
+        SampleHands(view, sampler, hands);
         CDeal sample = root;
         sample.SetPosition(hands, seat);
         const std::uint64_t chance = CRandom::Mix(seed, static_cast<std::uint64_t>(samples));

@@ -1,13 +1,14 @@
-// The search engine's choices. A play: deals of the hidden cards are sampled consistently with the books,
-// and on each sample every candidate play is made and the deal played out by the playout policy on the
-// deal model; the candidate with the best mean score in the referee's units is played. Candidates share
-// their samples and the chance in their playouts, so they are compared on the same cards, and the worse
-// half is dropped each time the samples double, so the budget goes to the plays worth telling apart.
+// The search engine's choices. A play: deals of the hidden cards are sampled consistently with what the
+// seat has heard, and on each sample every candidate play is made and the deal played out by the playout
+// policy on the deal model; the candidate with the best mean score in the referee's units is played.
+// Candidates share their samples and the chance in their playouts, so they are compared on the same
+// cards, and the worse half is dropped each time the samples double, so the budget goes to the plays
+// worth telling apart.
 // A bid: the value of declaring is estimated by playing sampled deals out with this seat as declarer.
 #pragma once
 
-#include "tools/search-engine/books.h"
 #include "tools/search-engine/playout.h"
+#include "tools/search-engine/samples.h"
 
 #include <cstdint>
 
@@ -37,10 +38,10 @@ public:
     // Samples before the first half of the candidates is dropped.
     static constexpr int kFirstCut = 8;
 
-    // The bid for the books' seat: 0, or a bid above the highest heard.
-    int ChooseBid(const CSearchBooks& books, std::uint64_t seed, const CBudget& budget);
-    // The play for the books' seat, which is to act, into `play` (a row; all -1 for a pass).
-    void ChoosePlay(const CSearchBooks& books, std::uint64_t seed, const CBudget& budget, int* play);
+    // The bid for the view's seat: 0, or a bid above the highest heard.
+    int ChooseBid(const CSeatView& view, std::uint64_t seed, const CBudget& budget);
+    // The play for the view's seat, which is to act, into `play` (a row; all -1 for a pass).
+    void ChoosePlay(const CSeatView& view, std::uint64_t seed, const CBudget& budget, int* play);
 
     // Playouts run for the last choice; none for a forced one.
     int Playouts() const { return m_nPlayouts; }

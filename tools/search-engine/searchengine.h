@@ -1,5 +1,5 @@
-// The search engine's side of the protocol: every informational line is acknowledged and noted in the
-// books, each question is answered by a search within the budget, measured from the question, and
+// The search engine's side of the protocol: every informational line is acknowledged and noted in its
+// seat view, each question is answered by a search within the budget, measured from the question, and
 // nothing is ever written unasked.
 #pragma once
 
@@ -26,7 +26,8 @@ public:
         return Answer(line, reply, m_options.pClock());
     }
 
-    const CSearchBooks& Books() const { return m_books; }
+    // What the engine's seat has heard of the deal.
+    const CSeatView& View() const { return m_view; }
     // The search behind the last answer: its playouts and its estimate of a bid.
     const CSearch& Search() const { return m_search; }
 
@@ -35,7 +36,7 @@ private:
     std::string ChoosePlayReply(std::uint64_t seed, const CBudget& budget);
 
     CSearchOptions m_options;
-    CSearchBooks m_books;
+    CSeatView m_view;
     CSearch m_search;
     // Every line of the deal so far, hashed: with the seed it makes each question's own chance, so a
     // seed and a playout budget give the same answers however the engine's games are ordered.

@@ -4,7 +4,7 @@
 #include "tools/seat/seatclient.h"
 
 #include "engine/enginepipe.h"
-#include "engine/lines.h"
+#include "protocol/lines.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -22,22 +22,23 @@ bool ReplayGame(const CGameRecord& game, std::vector<CGameStep>& steps, std::str
         ClearRow(table.m_aCards);
         if (step.m_pCards != nullptr)
             CopyRow(step.m_pCards, table.m_aCards);
-        std::memcpy(table.m_aHand, after.m_aHand, sizeof table.m_aHand);
-        std::memcpy(table.m_aPlay, after.m_aPlay, sizeof table.m_aPlay);
-        std::memcpy(table.m_aBid, after.m_aBid, sizeof table.m_aBid);
+        std::memcpy(table.m_aHand, after.Hands(), sizeof table.m_aHand);
+        std::memcpy(table.m_aPlay, after.Plays(), sizeof table.m_aPlay);
+        for (int s = 0; s < kSeats; ++s)
+            table.m_aBid[s] = after.BidOf(s);
         // A play is shown with the play it had to beat, a refused play with the one it failed to beat.
-        CopyRow(before.m_aToBeat, table.m_aToBeat);
-        table.m_nToBeatSeat = before.m_nToBeatSeat;
-        table.m_bPlayPhase = after.Phase() == kPhasePlay || after.Phase() == kPhaseOver;
-        table.m_nHighBid = after.m_auction.m_nHighBid;
-        table.m_nDeclarer = after.m_auction.m_nDeclarer;
-        table.m_nBombs = after.m_toBeat.m_nBombs;
-        table.m_nRockets = after.m_toBeat.m_nRockets;
-        table.m_nDeclarerSpring = after.m_nDeclarerSpring;
-        table.m_nDefenderSpring = after.m_nDefenderSpring;
+        CopyRow(before.ToBeatCards(), table.m_aToBeat);
+        table.m_nToBeatSeat = before.ToBeatSeat();
+        table.m_bPlayPhase = after.InPlayPhase();
+        table.m_nHighBid = after.HighBid();
+        table.m_nDeclarer = after.Declarer();
+        table.m_nBombs = after.ToBeat().m_nBombs;
+        table.m_nRockets = after.ToBeat().m_nRockets;
+        table.m_nDeclarerSpring = after.DeclarerSpring();
+        table.m_nDefenderSpring = after.DefenderSpring();
         table.m_bOver = after.IsOver();
         table.m_bVoid = after.Phase() == kPhaseVoid;
-        table.m_nOutSeat = after.m_nOutSeat;
+        table.m_nOutSeat = after.OutSeat();
         table.m_nTurn = after.IsOver() ? -1 : after.Turn();
         if (step.m_nKind == kReplayPlay)
             table.m_aPassed[step.m_nSeat] = step.m_pCards[0] < 0;

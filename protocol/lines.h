@@ -1,6 +1,11 @@
-// The lines of the engine protocol, byte for byte: their formats, the builders of the lines the referee
-// sends and the readers of the engine's replies. Shared by the console and the unattended table.
+// The lines of the engine protocol, byte for byte, in both directions: the lines the referee sends and the
+// answers an engine gives, each built and read here and nowhere else. The console, the unattended table,
+// the seat client and the engines all speak through this. Standard library only.
 #pragma once
+
+#include "rules/dealrules.h"
+
+#include <string>
 
 inline constexpr char kLineHandshake[] = "KARVELONVER 1.0\n";
 inline constexpr char kLineBidWhat[] = "BID WHAT\n";
@@ -16,6 +21,8 @@ inline constexpr char kFormatPlayNone[] = "PLAY %c-1\n";
 // The pass relay: the X is replaced by the passing seat's letter.
 inline constexpr char kLinePass[] = "PLAY X-1\n";
 inline constexpr int kPassLetterAt = 5;
+// What an engine answers a line that asks nothing.
+inline constexpr char kLineAck[] = "OK\n";
 
 // Replies: the bid digit stands at index 5 ("BID B2\n"); the codes of a play from index 6 on
 // ("PLAY B12,13,14\n").
@@ -35,6 +42,7 @@ inline constexpr int kDefaultTotalRounds = 4;
 inline constexpr int kDefaultTotalGames = 9;
 inline constexpr int kDefaultAdvance = 9;
 inline constexpr int kDefaultTopScore = 3150;
+inline constexpr int kInfoValues = 6;
 
 // Buffer sizes of the lines the referee builds.
 inline constexpr int kLeftoverLineBytes = 20;
@@ -46,6 +54,10 @@ inline constexpr int kPassLineBytes = 10;
 
 // The letter of a seat in engine lines: A West, B South, C East.
 inline char SeatLetter(int seat) { return static_cast<char>('A' + seat); }
+// The seat of a letter; -1 for anything but A, B and C.
+inline int SeatOfLetter(char letter) { return letter >= 'A' && letter < 'A' + kSeats ? letter - 'A' : -1; }
+
+// ---- The referee's lines ---------------------------------------------------------------------------------
 
 // Each builder clears `line` (of `size` bytes) and formats its line into it.
 void FormatInfoLine(char* line, int size, int round, int totalRounds, int game, int totalGames, int advance,
@@ -58,6 +70,36 @@ void FormatLeftoverLine(char* line, int size, int seat, const int* cards);
 void FormatBidLine(char* line, int size, int seat, int bid);
 // `line` holds at least kPassLineBytes.
 void FormatPassLine(int seat, char* line);
+
+// A line from the referee as an engine reads it.
+enum RefereeLineKind : int {
+    kHeardOther,     // a line this protocol does not know: only acknowledged
+    kHeardHandshake, // the version line
+    kHeardInfo,      // m_aInfo: round, total rounds, deal, total deals, advance, top score
+    kHeardDeal,      // m_nSeat, the engine's own; m_aCards its cards
+    kHeardBid,       // m_nSeat's bid m_nBid (-1 when it is no bid 0..3)
+    kHeardBidWhat,   // the engine's turn to bid
+    kHeardLeftover,  // m_nSeat is the declarer and takes m_aCards, the leftover cards
+    kHeardPlay,      // m_nSeat played m_aCards; all -1 for a pass
+    kHeardPlayWhat,  // the engine's turn to play
+    kHeardGameOver,  // the deal is over and scored
+    kHeardExit,      // the conversation is over: no answer
+};
+struct CRefereeLine {
+    int m_nKind = kHeardOther;
+    int m_nSeat = -1; // -1 when the line names no seat A, B or C
+    int m_nBid = -1;
+    int m_aCards[kRowSlots]; // the codes as written, -1 after them; a field that is no number is left out
+    int m_aInfo[kInfoValues] = {};
+};
+// Reads a line from the referee, with or without its line end.
+CRefereeLine ReadRefereeLine(const std::string& line);
+
+// ---- The engine's answers --------------------------------------------------------------------------------
+
+// An engine's bid answer, "BID B2\n", and its play answer: "PLAY B12,13,14\n", "PLAY B-1\n" for no cards.
+std::string FormatBidReply(int seat, int bid);
+std::string FormatPlayReply(int seat, const int* cards, int count);
 
 // A play reply into a 21-slot row: the fields from index 6 on, split at ",", each a signed decimal number
 // (white space skipped, no digits give 0), at most 21 stored, slots after the last value kept; a first

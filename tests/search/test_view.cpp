@@ -1,6 +1,6 @@
-// The search engine's books after a conversation (its cards, the hidden cards and how many each seat
-// holds, the cards it knows another seat holds), and its samples of the hidden cards: every one
-// consistent with the books, every hidden card as likely in one hand as the counts make it.
+// The search engine's view of its seat after a conversation (its cards, the hidden cards and how many each
+// seat holds, the cards it knows another seat holds), and its samples of the hidden cards: every one
+// consistent with what was heard, every hidden card as likely in one hand as the counts make it.
 #include "search/searchtest.h"
 #include "support/cards.h"
 
@@ -26,16 +26,16 @@ std::unique_ptr<CSearchEngine> AfterEastLeads() {
     return engine;
 }
 
-TEST(SearchBooks, KeepTheDealFromTheLinesHeard) {
+TEST(SearchView, KeepTheDealFromTheLinesHeard) {
     auto engine = SearchEngine(50);
     std::string reply;
     for (const char* line : {"KARVELONVER 1.0", "INFO 1,4,1,9,9,3150", kDealSouth, "BID A1"})
         engine->Answer(line, reply);
-    const CSearchBooks& books = engine->Books();
+    const CSeatView& books = engine->View();
     EXPECT_EQ(books.Seat(), 1);
     EXPECT_EQ(CountCards(books.Hand()), kHandCards);
-    EXPECT_EQ(books.HighBid(), 1);
-    EXPECT_FALSE(books.InPlay());
+    EXPECT_EQ(books.HighBidHeard(), 1);
+    EXPECT_NE(books.Deal().Phase(), kPhasePlay);
     // In the auction every card but South's own is hidden: two hands and the leftover cards.
     EXPECT_EQ(books.HiddenCount(), kPackSize - kHandCards);
     EXPECT_TRUE(books.IsHidden(53));
@@ -44,9 +44,9 @@ TEST(SearchBooks, KeepTheDealFromTheLinesHeard) {
     engine->Answer("BID WHAT", reply);
     for (const char* line : {"BID C3", "LEFTOVER C53,52,48"})
         engine->Answer(line, reply);
-    EXPECT_EQ(books.HighBid(), 3);
-    EXPECT_EQ(books.Declarer(), 2);
-    EXPECT_TRUE(books.InPlay());
+    EXPECT_EQ(books.HighBidHeard(), 3);
+    EXPECT_EQ(books.Deal().Declarer(), 2);
+    EXPECT_EQ(books.Deal().Phase(), kPhasePlay);
     EXPECT_EQ(books.CardsLeft(0), kHandCards);
     EXPECT_EQ(books.CardsLeft(2), kMaxCards);
     // The leftover cards were shown to every seat: East holds them, they are hidden no more.
@@ -57,7 +57,7 @@ TEST(SearchBooks, KeepTheDealFromTheLinesHeard) {
     EXPECT_EQ(books.UnknownCards(1), 0);
 
     engine = AfterEastLeads();
-    const CSearchBooks& later = engine->Books();
+    const CSeatView& later = engine->View();
     // East played two known cards and a hidden one, West a hidden one; South passed.
     EXPECT_EQ(later.CardsLeft(2), kMaxCards - 3);
     EXPECT_EQ(later.CardsLeft(0), kHandCards - 1);
@@ -70,22 +70,22 @@ TEST(SearchBooks, KeepTheDealFromTheLinesHeard) {
     EXPECT_TRUE(later.IsHidden(2));
     // The play as the referee has it: West's king is the single to beat, after the rocket.
     const CDeal& deal = later.Deal();
-    EXPECT_EQ(deal.m_toBeat.m_nLastType, kSingle);
-    EXPECT_EQ(deal.m_toBeat.m_nLastKey, CardRank(41));
-    EXPECT_EQ(deal.m_toBeat.m_nRockets, 1);
-    EXPECT_EQ(deal.m_nToBeatSeat, 0);
-    EXPECT_EQ(deal.m_nDeclarerSpring, 0);
-    EXPECT_EQ(deal.m_nDefenderSpring, 0);
+    EXPECT_EQ(deal.ToBeat().m_nLastType, kSingle);
+    EXPECT_EQ(deal.ToBeat().m_nLastKey, CardRank(41));
+    EXPECT_EQ(deal.ToBeat().m_nRockets, 1);
+    EXPECT_EQ(deal.ToBeatSeat(), 0);
+    EXPECT_EQ(deal.DeclarerSpring(), 0);
+    EXPECT_EQ(deal.DefenderSpring(), 0);
     EXPECT_EQ(deal.Unit(), 3 * 2);
 
     // South beats the king with an ace or passes; either way its own play is in its books.
     engine->Answer("PLAY WHAT", reply);
     if (reply == "PLAY B-1\n") {
-        EXPECT_EQ(later.Deal().m_toBeat.m_nPassCount, 1);
+        EXPECT_EQ(later.Deal().ToBeat().m_nPassCount, 1);
     } else {
         EXPECT_TRUE(reply == "PLAY B44\n" || reply == "PLAY B45\n") << reply;
         EXPECT_EQ(later.CardsLeft(1), kHandCards - 1);
-        EXPECT_EQ(later.Deal().m_nToBeatSeat, 1);
+        EXPECT_EQ(later.Deal().ToBeatSeat(), 1);
     }
     EXPECT_EQ(later.HiddenCount(), later.UnknownCards(0) + later.UnknownCards(2));
 }
@@ -93,9 +93,9 @@ TEST(SearchBooks, KeepTheDealFromTheLinesHeard) {
 // Every sample: South's cards as they are, each other seat as many cards as it holds with the cards it is
 // known to hold, no card twice, no card played; over many, each hidden card lies with West as often as
 // West's share of the unknown cards.
-TEST(SearchBooks, SamplesAgreeWithEverythingHeard) {
+TEST(SearchView, SamplesAgreeWithEverythingHeard) {
     auto engine = AfterEastLeads();
-    const CSearchBooks& books = engine->Books();
+    const CSeatView& books = engine->View();
     const int west = books.UnknownCards(0);
     const int east = books.UnknownCards(2);
     constexpr int kSamples = 4000;
@@ -103,7 +103,7 @@ TEST(SearchBooks, SamplesAgreeWithEverythingHeard) {
     CRandom random(9);
     for (int n = 0; n < kSamples; ++n) {
         int hands[kSeats][kRowSlots];
-        books.SampleHands(random, hands);
+        SampleHands(books, random, hands);
         int seen[kPackSize] = {};
         for (int s = 0; s < kSeats; ++s) {
             ASSERT_EQ(CountCards(hands[s]), books.CardsLeft(s));
@@ -136,19 +136,19 @@ TEST(SearchBooks, SamplesAgreeWithEverythingHeard) {
         }
 }
 
-TEST(SearchBooks, AuctionSamplesDealEveryHiddenCardOnce) {
+TEST(SearchView, AuctionSamplesDealEveryHiddenCardOnce) {
     auto engine = SearchEngine(50);
     std::string reply;
     for (const char* line : {"KARVELONVER 1.0", "INFO 1,4,1,9,9,3150", kDealSouth})
         engine->Answer(line, reply);
-    const CSearchBooks& books = engine->Books();
+    const CSeatView& books = engine->View();
     CRandom random(4);
     int inLeftover[kPackSize] = {};
     constexpr int kSamples = 3000;
     for (int n = 0; n < kSamples; ++n) {
         int hands[kSeats][kRowSlots];
         int leftover[kLeftoverCards];
-        books.SampleDeal(random, hands, leftover);
+        SampleDeal(books, random, hands, leftover);
         int seen[kPackSize] = {};
         for (int s = 0; s < kSeats; ++s) {
             ASSERT_EQ(CountCards(hands[s]), kHandCards);

@@ -1,0 +1,191 @@
+// The protocol's lines, built and read in both directions.
+#include "protocol/lines.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kWorkBytes = 100; // the codes of a DEAL or PLAY line are joined here first
+
+// Joins `count` codes, each followed by ",", into `work`; returns the length.
+int JoinCodes(char* work, int size, const int* cards, int count) {
+    int length = 0;
+    for (int i = 0; i < count && length < size; ++i)
+        length += std::snprintf(work + length, size - length, "%d,", cards[i]);
+    return std::min(length, size - 1);
+}
+
+// One field of a play reply: leading white space skipped, an optional sign and the digits up to the
+// first other character; no digits give 0, and values beyond 32 bits stop at its limits.
+int ParseField(const char* at, const char* end) {
+    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-'))
+        negative = *at++ == '-';
+    long long value = 0;
+    for (; at < end && *at >= '0' && *at <= '9'; ++at)
+        value = std::min(value * 10 + (*at - '0'), static_cast<long long>(INT_MAX) + 1);
+    value = negative ? -value : std::min(value, static_cast<long long>(INT_MAX));
+    return static_cast<int>(value);
+}
+
+// The codes joined by commas in `text`, into `row` (-1 after them): each field a decimal number after
+// white space; a field that is no card code, or a code already there, is left out. A first field of -1 is
+// the pass, all -1.
+void ReadCodes(const std::string& text, int* row) {
+    ClearRow(row);
+    int count = 0;
+    for (std::size_t at = 0; at <= text.size() && count < kMaxCards;) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const char* field = text.c_str() + at;
+        const char* end = text.c_str() + comma;
+        const char* digits = field;
+        while (digits < end && (*digits == ' ' || *digits == '\t'))
+            ++digits;
+        if (digits < end && (*digits == '+' || *digits == '-'))
+            ++digits;
+        if (digits < end && *digits >= '0' && *digits <= '9') {
+            const int code = ParseField(field, end);
+            if (code == -1 && at == 0)
+                return; // a pass
+            if (code >= 0 && code < kPackSize && std::find(row, row + count, code) == row + count)
+                row[count++] = code;
+        }
+        at = comma + 1;
+    }
+}
+
+bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+// `line` without its line end is the protocol line `text`.
+bool Is(const std::string& line, const char* text) { return line + "\n" == text; }
+
+// The seat of the letter at `at`; -1 for anything else.
+int SeatAt(const std::string& line, std::size_t at) { return at < line.size() ? SeatOfLetter(line[at]) : -1; }
+
+} // namespace
+
+void FormatInfoLine(char* line, int size, int round, int totalRounds, int game, int totalGames, int advance,
+                    int topScore) {
+    std::memset(line, 0, size);
+    std::snprintf(line, size, kFormatInfo, round, totalRounds, game, totalGames, advance, topScore);
+}
+
+void FormatDealLine(char* line, int size, const int* cards, int seat) {
+    std::memset(line, 0, size);
+    char work[kWorkBytes] = {};
+    const int length = JoinCodes(work, sizeof work, cards, kHandCards);
+    work[length - 1] = '\n';
+    std::snprintf(line, size, kFormatDeal, SeatLetter(seat), work);
+}
+
+void FormatPlayLine(char* line, int size, const int* cards, int count, int seat) {
+    std::memset(line, 0, size);
+    if (count <= 0) {
+        std::snprintf(line, size, kFormatPlayNone, SeatLetter(seat));
+        return;
+    }
+    char work[kWorkBytes] = {};
+    const int length = JoinCodes(work, sizeof work, cards, count);
+    work[length - 1] = '\n';
+    std::snprintf(line, size, kFormatPlay, SeatLetter(seat), work);
+}
+
+void FormatLeftoverLine(char* line, int size, int seat, const int* cards) {
+    std::memset(line, 0, size);
+    std::snprintf(line, size, kFormatLeftover, SeatLetter(seat), cards[0], cards[1], cards[2]);
+}
+
+void FormatBidLine(char* line, int size, int seat, int bid) {
+    std::memset(line, 0, size);
+    std::snprintf(line, size, kFormatBid, SeatLetter(seat), bid);
+}
+
+void FormatPassLine(int seat, char* line) {
+    std::memcpy(line, kLinePass, sizeof kLinePass);
+    line[kPassLetterAt] = SeatLetter(seat);
+}
+
+bool ParsePlayReply(const char* text, int* row) {
+    if (text == nullptr || row == nullptr)
+        return false;
+    const char* end = text + std::strlen(text);
+    if (end > text && end[-1] == '\n')
+        --end;
+    const char* field = text + std::min<std::ptrdiff_t>(kPlayCodesAt, end - text);
+    for (int stored = 0;; ++stored) {
+        const char* comma = std::find(field, end, ',');
+        if (stored < kRowSlots)
+            row[stored] = ParseField(field, comma);
+        if (comma == end)
+            break;
+        field = comma + 1;
+    }
+    if (row[0] == -1)
+        std::fill(row, row + kRowSlots, -1);
+    return true;
+}
+
+int ParseBidReply(const char* text) { return static_cast<unsigned char>(text[kBidDigitAt]) - '0'; }
+
+CRefereeLine ReadRefereeLine(const std::string& text) {
+    CRefereeLine heard;
+    ClearRow(heard.m_aCards);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (Is(line, kLineHandshake)) {
+        heard.m_nKind = kHeardHandshake;
+    } else if (Is(line, kLineBidWhat)) {
+        heard.m_nKind = kHeardBidWhat;
+    } else if (Is(line, kLinePlayWhat)) {
+        heard.m_nKind = kHeardPlayWhat;
+    } else if (Is(line, kLineGameOver)) {
+        heard.m_nKind = kHeardGameOver;
+    } else if (Is(line, kLineExit)) {
+        heard.m_nKind = kHeardExit;
+    } else if (StartsWith(line, "INFO ")) {
+        heard.m_nKind = kHeardInfo;
+        int* v = heard.m_aInfo;
+        std::sscanf(line.c_str(), "INFO %d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    } else if (StartsWith(line, "DEAL ")) {
+        heard.m_nKind = kHeardDeal;
+        heard.m_nSeat = SeatAt(line, 5);
+        ReadCodes(line.substr(std::min<std::size_t>(line.size(), 6)), heard.m_aCards);
+    } else if (StartsWith(line, "BID ")) {
+        heard.m_nKind = kHeardBid;
+        heard.m_nSeat = SeatAt(line, 4);
+        const int digit = line.size() > 5 ? line[5] - '0' : -1;
+        heard.m_nBid = digit >= 0 && digit <= kTopBid && (line.size() == 6 || line[6] < '0' || line[6] > '9')
+                           ? digit
+                           : -1;
+    } else if (StartsWith(line, "LEFTOVER ")) {
+        heard.m_nKind = kHeardLeftover;
+        heard.m_nSeat = SeatAt(line, 9);
+        ReadCodes(line.substr(std::min<std::size_t>(line.size(), 10)), heard.m_aCards);
+    } else if (StartsWith(line, "PLAY ")) {
+        heard.m_nKind = kHeardPlay;
+        heard.m_nSeat = SeatAt(line, 5);
+        ReadCodes(line.substr(std::min<std::size_t>(line.size(), 6)), heard.m_aCards);
+    }
+    return heard;
+}
+
+std::string FormatBidReply(int seat, int bid) {
+    char line[kBidLineBytes];
+    FormatBidLine(line, sizeof line, seat, bid);
+    return line;
+}
+
+std::string FormatPlayReply(int seat, const int* cards, int count) {
+    char line[kPlayLineBytes];
+    FormatPlayLine(line, sizeof line, cards, count, seat);
+    return line;
+}
