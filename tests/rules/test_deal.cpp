@@ -369,7 +369,7 @@ TEST(Deal, TakenUpWhereASeatSeesItGoesOnAsTheDealItself) {
                 EXPECT_EQ(std::memcmp(sample.Hands(), deal.Hands(), sizeof deal.Hands()), 0);
                 EXPECT_EQ(std::memcmp(sample.Plays(), deal.Plays(), sizeof deal.Plays()), 0);
                 EXPECT_EQ(std::memcmp(&sample.ToBeat(), &deal.ToBeat(), sizeof deal.ToBeat()), 0);
-                EXPECT_EQ(std::memcmp(sample.ToBeatCards(), deal.ToBeatCards(), sizeof deal.ToBeatCards()),
+                EXPECT_EQ(std::memcmp(sample.ToBeatCards(), deal.ToBeatCards(), sizeof(int) * kRowSlots),
                           0);
                 EXPECT_EQ(sample.ToBeatSeat(), deal.ToBeatSeat());
                 EXPECT_EQ(sample.DeclarerSpring(), deal.DeclarerSpring());
