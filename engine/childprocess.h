@@ -1,14 +1,15 @@
 // A child program in a process group of its own, with its standard input and output on two pipes that
-// this object owns, and the ending of such programs in the background. This is the one place below the
-// window that calls the operating system: porting the console to another system means porting this file.
+// this object owns, and the ending of such programs in the background: the portable interface. Its one
+// implementation is engine/posix/, the only code below the window that calls the operating system, so
+// porting the console to another system means porting that folder.
 #pragma once
 
-#include <cstdio>
+// A command's standard error may go into a log, which whoever fills the command makes.
+#include "engine/errorlog.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-class CErrorLog;
 
 // What to start: the program, its arguments, where and with what environment, and where its standard
 // error goes.
@@ -126,36 +127,4 @@ private:
     int m_fdOutput = -1; // read end of the program's standard output
     bool m_bOutputEnded = false;
     mutable bool m_bExitSettled = false; // the program's end after its output's has been awaited
-};
-
-// Child programs' standard error kept in a file: each line with the time it began, marks written between
-// them (where each game starts), at most `limit` bytes in all, and then, when the log closes, a line
-// saying how much was dropped. Several programs one after another (an engine started afresh) may share
-// one log; it closes when the last of them has closed its standard error and the log's owner lets go.
-class CErrorLog {
-public:
-    CErrorLog(const std::string& path, long long limit);
-    ~CErrorLog();
-
-    CErrorLog(const CErrorLog&) = delete;
-    CErrorLog& operator=(const CErrorLog&) = delete;
-
-    // A line of our own, after everything the programs wrote before it.
-    void Mark(const std::string& text);
-
-private:
-    friend class CErrorDrain;
-
-    // The programs' bytes, as they come.
-    void Append(const char* bytes, std::size_t length);
-    void WriteMark(const std::string& text);
-    void Write(const char* bytes, std::size_t length);
-    void StartLine();
-
-    std::FILE* m_pFile = nullptr;
-    long long m_nLimit;
-    long long m_nWritten = 0;
-    long long m_nDropped = 0;
-    bool m_bLineStart = true;   // the programs' next byte begins a line
-    bool m_bFileLineEnd = true; // the file ends with a whole line
 };
