@@ -105,6 +105,20 @@ struct COption {
 
 std::string WholeSeconds(int ms) { return std::to_string(ms / 1000); }
 
+// A match value of the INFO line: any whole number an int holds, passed on as given.
+template <int CTableSettings::*Field>
+constexpr COption InfoOption(const char* name, const char* usage = "", const char* help = nullptr,
+                             std::string (*defaults)(const CRunOptions&) = nullptr) {
+    return {.m_szName = name,
+            .m_nKind = kOptionWhole,
+            .m_nLow = kIntMin,
+            .m_nHigh = kIntMax,
+            .m_pKeep = [](CReading& r) { r.m_options.m_table.*Field = static_cast<int>(r.m_nNumber); },
+            .m_szUsage = usage,
+            .m_szHelp = help,
+            .m_pDefault = defaults};
+}
+
 // The options in the order of the usage text.
 const COption kOptions[] = {
     {.m_szName = "--help",
@@ -401,44 +415,20 @@ const COption kOptions[] = {
      .m_pKeep = [](CReading& r) { r.m_options.m_bQuiet = true; },
      .m_szUsage = "--quiet",
      .m_szHelp = "no progress lines"},
-    // The match values of the INFO line.
-    {.m_szName = "--round",
-     .m_nKind = kOptionWhole,
-     .m_nLow = kIntMin,
-     .m_nHigh = kIntMax,
-     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nRound = static_cast<int>(r.m_nNumber); },
-     .m_szUsage = "--round N --total-rounds N --total-games N --advance N --top-score N",
-     .m_szHelp = "the values of the INFO line ({})",
-     .m_pDefault =
-         [](const CRunOptions& d) {
-             return std::to_string(d.m_table.m_nRound) + ", " + std::to_string(d.m_table.m_nTotalRounds) +
-                    ", " + std::to_string(d.m_table.m_nTotalGames) + ", " +
-                    std::to_string(d.m_table.m_nAdvance) + ", " + std::to_string(d.m_table.m_nTopScore);
-         }},
-    {.m_szName = "--total-rounds",
-     .m_nKind = kOptionWhole,
-     .m_nLow = kIntMin,
-     .m_nHigh = kIntMax,
-     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nTotalRounds = static_cast<int>(r.m_nNumber); },
-     .m_szUsage = ""},
-    {.m_szName = "--total-games",
-     .m_nKind = kOptionWhole,
-     .m_nLow = kIntMin,
-     .m_nHigh = kIntMax,
-     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nTotalGames = static_cast<int>(r.m_nNumber); },
-     .m_szUsage = ""},
-    {.m_szName = "--advance",
-     .m_nKind = kOptionWhole,
-     .m_nLow = kIntMin,
-     .m_nHigh = kIntMax,
-     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nAdvance = static_cast<int>(r.m_nNumber); },
-     .m_szUsage = ""},
-    {.m_szName = "--top-score",
-     .m_nKind = kOptionWhole,
-     .m_nLow = kIntMin,
-     .m_nHigh = kIntMax,
-     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nTopScore = static_cast<int>(r.m_nNumber); },
-     .m_szUsage = ""},
+    // The match values of the INFO line, on one line of the usage.
+    InfoOption<&CTableSettings::m_nRound>(
+        "--round", "--round N --total-rounds N --total-games N --advance N --top-score N",
+        "the values of the INFO line ({})",
+        [](const CRunOptions& d) {
+            const CTableSettings& t = d.m_table;
+            return std::to_string(t.m_nRound) + ", " + std::to_string(t.m_nTotalRounds) + ", " +
+                   std::to_string(t.m_nTotalGames) + ", " + std::to_string(t.m_nAdvance) + ", " +
+                   std::to_string(t.m_nTopScore);
+        }),
+    InfoOption<&CTableSettings::m_nTotalRounds>("--total-rounds"),
+    InfoOption<&CTableSettings::m_nTotalGames>("--total-games"),
+    InfoOption<&CTableSettings::m_nAdvance>("--advance"),
+    InfoOption<&CTableSettings::m_nTopScore>("--top-score"),
     // Read by "karvelon-match standings" itself, not by a run.
     {.m_szUsage = "--mixed", .m_szHelp = "(standings) join records of different matches"},
 };
@@ -657,6 +647,7 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
         r.m_strName = r.m_bInline ? word.left(equals) : word;
         r.m_strValue = r.m_bInline ? word.mid(equals + 1) : QString();
         const COption* option = FindOption(r.m_strName);
+        // Any other word is an engine: NAME=PATH, or PATH.
         if (!optionWord && option == nullptr) {
             if (!AddEnginePath(word, o.m_engines, error))
                 return false;

@@ -2,9 +2,9 @@
 // no file descriptor more than before.
 #include "engine/enginepipe.h"
 #include "match/dealsource.h"
-#include "record/record.h"
 #include "match/runner.h"
 #include "match/runtest.h"
+#include "record/record.h"
 #include "support/children.h"
 
 #include <dirent.h>
