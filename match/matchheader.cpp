@@ -43,6 +43,7 @@ CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
     h.m_strSeatings = o.m_nSeatings == kSeatingsAll ? "all" : "rotate";
     h.m_nTimeoutMs = o.m_table.m_nTimeoutMs;
     h.m_nGameTimeMs = o.m_table.m_nGameTimeMs;
+    h.m_nIncrementMs = o.m_table.m_nIncrementMs;
     h.m_nStartTimeoutMs = o.m_table.m_nStartTimeoutMs;
     h.m_nMaxFaults = o.m_nMaxFaults;
     const int info[CMatchHeader::kInfoValues] = {o.m_table.m_nRound, o.m_table.m_nTotalRounds,

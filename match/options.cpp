@@ -266,6 +266,12 @@ const COption kOptions[] = {
      .m_nGroup = kGroupClocks,
      .m_szUsage = "--game-time SECONDS",
      .m_szHelp = "each engine's answers in one game, summed (no limit)"},
+    {.m_szName = "--increment",
+     .m_nKind = kOptionSeconds,
+     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nIncrementMs = r.m_nMs; },
+     .m_nGroup = kGroupClocks,
+     .m_szUsage = "--increment SECONDS",
+     .m_szHelp = "added to an engine's game time after each answer (0)"},
     {.m_szName = "--start-timeout",
      .m_nKind = kOptionSeconds,
      .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nStartTimeoutMs = r.m_nMs; },
@@ -380,6 +386,11 @@ const COption kOptions[] = {
      .m_pKeep = [](CReading& r) { r.m_options.m_strOut = r.m_strValue; },
      .m_szUsage = "--out FILE",
      .m_szHelp = "the record, JSON Lines (match.jsonl)"},
+    {.m_szName = "--events",
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_strEvents = r.m_strValue; },
+     .m_szUsage = "--events FILE",
+     .m_szHelp = "every table's events as JSON Lines while the match runs"},
     {.m_szName = "--resume",
      .m_nKind = kOptionFlag,
      .m_nRole = kChangesNoGame,
@@ -521,6 +532,11 @@ bool CheckTogether(const CRunOptions& o, std::string& error) {
     }
     if (!o.m_bHasSeed && o.m_nSets != 1) {
         error = "--sets goes with --seed";
+        return false;
+    }
+    // An increment adds to a game's time; without one it would add to nothing.
+    if (o.m_table.m_nIncrementMs > 0 && o.m_table.m_nGameTimeMs == 0) {
+        error = "--increment goes with --game-time";
         return false;
     }
     const int engines = static_cast<int>(o.m_engines.size());

@@ -31,6 +31,7 @@ struct CRunOptions {
     int m_nSets = 1;
     int m_nConcurrency = 1;
     QString m_strOut = QStringLiteral("match.jsonl");
+    QString m_strEvents; // --events: every table's events as JSON Lines while the match runs; empty: none
     bool m_bResume = false;
     int m_nShard = 1; // --shard K/N
     int m_nShards = 1;
