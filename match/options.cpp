@@ -1,32 +1,21 @@
-// The match runner's options, its engines, the loading of its deal sets and the record's header.
+// The match runner's options: one table of them, from which the parser and the usage text are made, and
+// the rules between options.
 #include "match/options.h"
 
-#include "deals/dealset.h"
-#include "deals/texts.h"
-#include "match/seatserver.h"
-#include "protocol/lines.h"
+#include "engine/remotewire.h"
+#include "match/engineentry.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <set>
-
-#ifndef KARVELON_VERSION
-#define KARVELON_VERSION "0"
-#endif
 
 namespace {
 
 constexpr double kMaxSeconds = 86400;
+constexpr qint64 kIntMin = std::numeric_limits<int>::min();
+constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+constexpr qint64 kMaxCount = 1000000; // of sets, faults, candidates, shards
 
 bool ReadInt(const QString& text, qint64 low, qint64 high, qint64& value) {
     bool ok = false;
@@ -35,700 +24,495 @@ bool ReadInt(const QString& text, qint64 low, qint64 high, qint64& value) {
 }
 
 std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The options that set the values of the INFO line; null for any other.
-int CTableSettings::*InfoOption(const QString& arg) {
-    static const struct {
-        const char* m_szName;
-        int CTableSettings::*m_pField;
-    } kInfoOptions[] = {{"--round", &CTableSettings::m_nRound},
-                        {"--total-rounds", &CTableSettings::m_nTotalRounds},
-                        {"--total-games", &CTableSettings::m_nTotalGames},
-                        {"--advance", &CTableSettings::m_nAdvance},
-                        {"--top-score", &CTableSettings::m_nTopScore}};
-    for (const auto& option : kInfoOptions)
-        if (arg == QLatin1String(option.m_szName))
-            return option.m_pField;
+// One option being read: the arguments and where in them, the option as given and its value once read.
+struct CReading {
+    CReading(const QStringList& args, CRunOptions& options, std::string& error)
+        : m_args(args), m_options(options), m_strError(error) {}
+
+    const QStringList& m_args;
+    CRunOptions& m_options;
+    std::string& m_strError;
+    int m_nAt = 0;     // the option's word; an option that reads words after it moves past them
+    QString m_strName; // the option as given, without "=VALUE"
+    bool m_bInline = false;
+    QString m_strValue;
+    qint64 m_nNumber = 0; // a whole number's value
+    double m_dNumber = 0; // a number's value
+    int m_nMs = 0;        // seconds' value, in milliseconds
+    bool m_bHelp = false;
+    bool m_bVersion = false;
+};
+
+// How an option takes its value: after it as the next word, or as --option=VALUE.
+enum OptionKind : int {
+    kOptionFlag,    // none
+    kOptionWhole,   // a whole number from m_nLow to m_nHigh
+    kOptionNumber,  // a number, fractions allowed
+    kOptionSeconds, // seconds above 0, at most a day, kept in milliseconds
+    kOptionText,    // a text or a path, as given; what it takes may check its form
+    kOptionSpecial, // reads what follows it itself: words of its own, or an optional count
+};
+
+// What an option changes, which decides whether the record's header keeps it in its command line.
+enum OptionRole : int {
+    kChangesGames, // kept: another value is another match
+    // Left out, so every shard, every number of tables and every resumed run of one match has the same
+    // command line: where the record goes, how many tables play, what is printed, when the sequential
+    // test stops the run.
+    kChangesNoGame,
+    kSeatOption, // the seat server's, where remote engines' clients connect: left out too
+};
+
+enum UsageGroup : int {
+    kGroupEngines,
+    kGroupRemote,
+    kGroupDeals,
+    kGroupClocks,
+    kGroupTesting,
+    kGroupOptions
+};
+const char* const kGroupHeadings[] = {
+    "Engines, three or more; with more than three every three of them play:",
+    "Remote engines, each run by its entrant's karvelon-seat on another machine:",
+    "Deals (one of):",
+    "Clocks and faults:",
+    "Testing an engine:",
+    "Options:",
+};
+
+struct COption {
+    const char* m_szName = nullptr; // null: a line of the usage text only, no option of the run
+    const char* m_szAlias = nullptr;
+    OptionKind m_nKind = kOptionText;
+    qint64 m_nLow = 0;
+    qint64 m_nHigh = 0;
+    OptionRole m_nRole = kChangesGames;
+    // Keeps the value its kind has read and checked in the options.
+    void (*m_pKeep)(CReading& reading) = nullptr;
+    // Or takes what its kind cannot check alone (a text of a form of its own, words after it) and keeps
+    // it; false with the reading's error.
+    bool (*m_pTake)(CReading& reading) = nullptr;
+    // A word of the option as the header's command line keeps it; null: as given.
+    std::string (*m_pRecorded)(const QString& word, bool optionWord) = nullptr;
+    UsageGroup m_nGroup = kGroupOptions;
+    // The option as the usage shows it; empty: shown on the line of an option before it; null: on the
+    // usage's first lines.
+    const char* m_szUsage = nullptr;
+    const char* m_szHelp = nullptr; // lines split by '\n'; "{}" is the default
+    std::string (*m_pDefault)(const CRunOptions& defaults) = nullptr;
+};
+
+std::string WholeSeconds(int ms) { return std::to_string(ms / 1000); }
+
+// A match value of the INFO line: any whole number an int holds, passed on as given.
+template <int CTableSettings::*Field>
+constexpr COption InfoOption(const char* name, const char* usage = "", const char* help = nullptr,
+                             std::string (*defaults)(const CRunOptions&) = nullptr) {
+    return {.m_szName = name,
+            .m_nKind = kOptionWhole,
+            .m_nLow = kIntMin,
+            .m_nHigh = kIntMax,
+            .m_pKeep = [](CReading& r) { r.m_options.m_table.*Field = static_cast<int>(r.m_nNumber); },
+            .m_szUsage = usage,
+            .m_szHelp = help,
+            .m_pDefault = defaults};
+}
+
+// The options in the order of the usage text.
+const COption kOptions[] = {
+    {.m_szName = "--help",
+     .m_szAlias = "-h",
+     .m_nKind = kOptionSpecial,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_bHelp = true; }},
+    {.m_szName = "--version",
+     .m_nKind = kOptionSpecial,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_bVersion = true; }},
+
+    {.m_nGroup = kGroupEngines,
+     .m_szUsage = "NAME=PATH",
+     .m_szHelp = "the program at PATH, with no arguments (PATH alone: named after the file)"},
+    {.m_szName = "--engine",
+     .m_nKind = kOptionSpecial,
+     .m_pTake =
+         [](CReading& r) {
+             if (r.m_bInline) {
+                 r.m_strError =
+                     "--engine takes its settings as words of their own: --engine name=NAME cmd=PROGRAM";
+                 return false;
+             }
+             CEngineSettings settings;
+             return ReadEngineWords(r.m_args, r.m_nAt, settings, r.m_strError) &&
+                    AddEngine(settings, kEngineWordsTexts, "--engine", r.m_options.m_engines, r.m_strError);
+         },
+     .m_pRecorded = [](const QString& word, bool) { return RecordedEngineWord(word); },
+     .m_nGroup = kGroupEngines,
+     .m_szUsage = "--engine name=NAME cmd=PROGRAM [args=ARGS] [dir=DIR] [env=KEY=VALUE]...",
+     .m_szHelp = "PROGRAM looked for on PATH when it has no \"/\"; ARGS split into words as\n"
+                 "a shell splits them (quotes and backslashes, nothing expanded); DIR the\n"
+                 "engine's working folder, where a relative PROGRAM is taken from; env=\n"
+                 "added to its environment, as often as needed"},
+    {.m_szName = "--engines",
+     .m_pTake =
+         [](CReading& r) {
+             return ReadEnginesFile(r.m_strValue, r.m_options.m_engines, r.m_options.m_vWarnings,
+                                    r.m_strError);
+         },
+     .m_nGroup = kGroupEngines,
+     .m_szUsage = "--engines FILE",
+     .m_szHelp = "the engines of a JSON file: [{\"name\": N, \"cmd\": P, \"args\": [...],\n"
+                 "\"dir\": D, \"env\": {\"KEY\": \"VALUE\"}}, ...]"},
+
+    {.m_nGroup = kGroupRemote,
+     .m_szUsage = "--engine name=NAME remote=TOKEN",
+     .m_szHelp = "or {\"name\": N, \"remote\": TOKEN} in --engines; tokens are\n"
+                 "secrets, best kept in an engines file only its owner reads;\n"
+                 "\"karvelon-match tokens NAME...\" prints fresh ones"},
+    {.m_szName = "--listen",
+     .m_nRole = kSeatOption,
+     .m_pKeep = [](CReading& r) { r.m_options.m_strListen = r.m_strValue; },
+     .m_nGroup = kGroupRemote,
+     .m_szUsage = "--listen HOST:PORT",
+     .m_szHelp = "where the seat clients connect (PORT 0: any free port, named)"},
+    {.m_szName = "--tls-cert",
+     .m_nRole = kSeatOption,
+     .m_pKeep = [](CReading& r) { r.m_options.m_strTlsCert = r.m_strValue; },
+     .m_nGroup = kGroupRemote,
+     .m_szUsage = "--tls-cert FILE --tls-key FILE",
+     .m_szHelp = "TLS with the organiser's certificate and key (PEM); without TLS only\n"
+                 "clients of this machine are let in, unless --insecure"},
+    {.m_szName = "--tls-key",
+     .m_nRole = kSeatOption,
+     .m_pKeep = [](CReading& r) { r.m_options.m_strTlsKey = r.m_strValue; },
+     .m_nGroup = kGroupRemote,
+     .m_szUsage = ""},
+    {.m_szName = "--insecure",
+     .m_nKind = kOptionFlag,
+     .m_nRole = kSeatOption,
+     .m_pKeep = [](CReading& r) { r.m_options.m_bInsecure = true; },
+     .m_nGroup = kGroupRemote,
+     .m_szUsage = "--insecure",
+     .m_szHelp = "without TLS, listen beyond this machine: tokens and games in clear"},
+    {.m_szName = "--connect-timeout",
+     .m_nKind = kOptionSeconds,
+     .m_nRole = kSeatOption,
+     .m_pKeep = [](CReading& r) { r.m_options.m_nConnectTimeoutMs = r.m_nMs; },
+     .m_nGroup = kGroupRemote,
+     .m_szUsage = "--connect-timeout SECONDS",
+     .m_szHelp = "how long the remote engines' clients are waited for, at the start and\n"
+                 "after a dropped connection; then the engine is withdrawn ({})",
+     .m_pDefault = [](const CRunOptions& d) { return WholeSeconds(d.m_nConnectTimeoutMs); }},
+
+    {.m_szName = "--deals",
+     .m_pKeep = [](CReading& r) { r.m_options.m_strDeals = r.m_strValue; },
+     .m_nGroup = kGroupDeals,
+     .m_szUsage = "--deals FILE",
+     .m_szHelp = "plain deal sets (cards.dat format; one set or several in a row)"},
+    {.m_szName = "--keys",
+     .m_pKeep = [](CReading& r) { r.m_options.m_strKeys = r.m_strValue; },
+     .m_nGroup = kGroupDeals,
+     .m_szUsage = "--keys FILE --key K",
+     .m_szHelp = "a keyed deal set and its key"},
+    {.m_szName = "--key",
+     .m_nKind = kOptionWhole,
+     .m_nLow = kIntMin,
+     .m_nHigh = kIntMax,
+     .m_pKeep =
+         [](CReading& r) {
+             r.m_options.m_nKey = r.m_nNumber;
+             r.m_options.m_bHasKey = true;
+         },
+     // The key opens the deals before they are played: the header says only that one was given.
+     .m_pRecorded =
+         [](const QString& word, bool optionWord) {
+             return optionWord ? word.section(QLatin1Char('='), 0, 0).toStdString() +
+                                     (word.contains(QLatin1Char('=')) ? "=*" : "")
+                               : std::string("*");
+         },
+     .m_nGroup = kGroupDeals,
+     .m_szUsage = ""},
+    {.m_szName = "--seed",
+     .m_nKind = kOptionWhole,
+     .m_nLow = 0,
+     .m_nHigh = std::numeric_limits<quint32>::max(),
+     .m_pKeep =
+         [](CReading& r) {
+             r.m_options.m_nSeed = static_cast<quint32>(r.m_nNumber);
+             r.m_options.m_bHasSeed = true;
+         },
+     .m_nGroup = kGroupDeals,
+     .m_szUsage = "--seed S [--sets N]",
+     .m_szHelp = "N generated sets of nine deals, seeded S, S+1, ... (N: 1)"},
+    {.m_szName = "--sets",
+     .m_nKind = kOptionWhole,
+     .m_nLow = 1,
+     .m_nHigh = kMaxCount,
+     .m_pKeep = [](CReading& r) { r.m_options.m_nSets = static_cast<int>(r.m_nNumber); },
+     .m_nGroup = kGroupDeals,
+     .m_szUsage = ""},
+
+    {.m_szName = "--timeout",
+     .m_nKind = kOptionSeconds,
+     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nTimeoutMs = r.m_nMs; },
+     .m_nGroup = kGroupClocks,
+     .m_szUsage = "--timeout SECONDS",
+     .m_szHelp = "time for each answer ({})",
+     .m_pDefault = [](const CRunOptions& d) { return WholeSeconds(d.m_table.m_nTimeoutMs); }},
+    {.m_szName = "--game-time",
+     .m_nKind = kOptionSeconds,
+     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nGameTimeMs = r.m_nMs; },
+     .m_nGroup = kGroupClocks,
+     .m_szUsage = "--game-time SECONDS",
+     .m_szHelp = "each engine's answers in one game, summed (no limit)"},
+    {.m_szName = "--increment",
+     .m_nKind = kOptionSeconds,
+     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nIncrementMs = r.m_nMs; },
+     .m_nGroup = kGroupClocks,
+     .m_szUsage = "--increment SECONDS",
+     .m_szHelp = "added to an engine's game time after each answer (0)"},
+    {.m_szName = "--start-timeout",
+     .m_nKind = kOptionSeconds,
+     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_nStartTimeoutMs = r.m_nMs; },
+     .m_nGroup = kGroupClocks,
+     .m_szUsage = "--start-timeout SECONDS",
+     .m_szHelp = "the first answer of an engine just started ({})",
+     .m_pDefault = [](const CRunOptions& d) { return WholeSeconds(d.m_table.m_nStartTimeoutMs); }},
+    {.m_szName = "--max-faults",
+     .m_nKind = kOptionWhole,
+     .m_nLow = 1,
+     .m_nHigh = kMaxCount,
+     .m_pKeep = [](CReading& r) { r.m_options.m_nMaxFaults = static_cast<int>(r.m_nNumber); },
+     .m_nGroup = kGroupClocks,
+     .m_szUsage = "--max-faults N",
+     .m_szHelp = "an engine with N faults is withdrawn: its games still to play are\n"
+                 "charged to it without playing them (no limit)"},
+
+    {.m_szName = "--gauntlet",
+     .m_nKind = kOptionSpecial,
+     .m_pTake =
+         [](CReading& r) {
+             // The count is optional: a whole number right after it is the count.
+             qint64 count = 1, given = 0;
+             if (!r.m_bInline && r.m_nAt + 1 < r.m_args.size() &&
+                 ReadInt(r.m_args[r.m_nAt + 1], 1, kMaxCount, given)) {
+                 count = given;
+                 ++r.m_nAt;
+             } else if (r.m_bInline && !ReadInt(r.m_strValue, 1, kMaxCount, count)) {
+                 r.m_strError =
+                     "--gauntlet: " + Quoted(r.m_strValue) + " is not a number of candidates from 1";
+                 return false;
+             }
+             r.m_options.m_nGauntlet = static_cast<int>(count);
+             return true;
+         },
+     .m_nGroup = kGroupTesting,
+     .m_szUsage = "--gauntlet [K]",
+     .m_szHelp = "the first K engines (1) are candidates: every three that play hold one\n"
+                 "candidate and two of the others"},
+    {.m_szName = "--sprt",
+     .m_nRole = kChangesNoGame,
+     .m_pTake =
+         [](CReading& r) {
+             CRunOptions& o = r.m_options;
+             const int colon = r.m_strValue.indexOf(QLatin1Char(':'));
+             o.m_strSprtA = r.m_strValue.left(colon).toStdString();
+             o.m_strSprtB = r.m_strValue.mid(colon + 1).toStdString();
+             if (colon <= 0 || o.m_strSprtB.empty() || o.m_strSprtA == o.m_strSprtB) {
+                 r.m_strError = "--sprt: " + Quoted(r.m_strValue) + " is not A:B with two engines' names";
+                 return false;
+             }
+             o.m_bSprt = true;
+             return true;
+         },
+     .m_nGroup = kGroupTesting,
+     .m_szUsage = "--sprt A:B --sprt-delta D [--sprt-alpha a] [--sprt-beta b]",
+     .m_szHelp = "stop as soon as the sequential test decides whether engine A scores D\n"
+                 "points a deal more than B on the same cards (a, b: 0.05)"},
+    {.m_szName = "--sprt-delta",
+     .m_nKind = kOptionNumber,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_sprt.m_dDelta = r.m_dNumber; },
+     .m_nGroup = kGroupTesting,
+     .m_szUsage = ""},
+    {.m_szName = "--sprt-alpha",
+     .m_nKind = kOptionNumber,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_sprt.m_dAlpha = r.m_dNumber; },
+     .m_nGroup = kGroupTesting,
+     .m_szUsage = ""},
+    {.m_szName = "--sprt-beta",
+     .m_nKind = kOptionNumber,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_sprt.m_dBeta = r.m_dNumber; },
+     .m_nGroup = kGroupTesting,
+     .m_szUsage = ""},
+    {.m_szName = "--report-every",
+     .m_nKind = kOptionWhole,
+     .m_nLow = 1,
+     .m_nHigh = 1000000000,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_nReportEvery = static_cast<int>(r.m_nNumber); },
+     .m_nGroup = kGroupTesting,
+     .m_szUsage = "--report-every N",
+     .m_szHelp = "the standings every N games"},
+
+    {.m_szName = "--seatings",
+     .m_pTake =
+         [](CReading& r) {
+             if (r.m_strValue == QLatin1String("rotate"))
+                 r.m_options.m_nSeatings = kSeatingsRotate;
+             else if (r.m_strValue == QLatin1String("all"))
+                 r.m_options.m_nSeatings = kSeatingsAll;
+             else {
+                 r.m_strError = "--seatings: " + Quoted(r.m_strValue) + " is neither rotate nor all";
+                 return false;
+             }
+             return true;
+         },
+     .m_szUsage = "--seatings rotate|all",
+     .m_szHelp = "three seatings a deal (rotate) or all six orders (all)"},
+    {.m_szName = "--concurrency",
+     .m_nKind = kOptionWhole,
+     .m_nLow = 1,
+     .m_nHigh = 256,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_nConcurrency = static_cast<int>(r.m_nNumber); },
+     .m_szUsage = "--concurrency N",
+     .m_szHelp = "tables playing at once (1)"},
+    {.m_szName = "--out",
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_strOut = r.m_strValue; },
+     .m_szUsage = "--out FILE",
+     .m_szHelp = "the record, JSON Lines (match.jsonl)"},
+    {.m_szName = "--events",
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_strEvents = r.m_strValue; },
+     .m_szUsage = "--events FILE",
+     .m_szHelp = "every table's events as JSON Lines while the match runs"},
+    {.m_szName = "--resume",
+     .m_nKind = kOptionFlag,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_bResume = true; },
+     .m_szUsage = "--resume",
+     .m_szHelp = "play only the games the record does not hold yet"},
+    {.m_szName = "--shard",
+     .m_nRole = kChangesNoGame,
+     .m_pTake =
+         [](CReading& r) {
+             const QStringList parts = r.m_strValue.split(QLatin1Char('/'));
+             qint64 k = 0, count = 0;
+             if (parts.size() != 2 || !ReadInt(parts[1], 1, kMaxCount, count) ||
+                 !ReadInt(parts[0], 1, count, k)) {
+                 r.m_strError = "--shard: " + Quoted(r.m_strValue) + " is not K/N with 1 <= K <= N";
+                 return false;
+             }
+             r.m_options.m_nShard = static_cast<int>(k);
+             r.m_options.m_nShards = static_cast<int>(count);
+             return true;
+         },
+     .m_szUsage = "--shard K/N",
+     .m_szHelp = "play only the K-th of every N games"},
+    {.m_szName = "--logs",
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_table.m_strLogDir = r.m_strValue; },
+     .m_szUsage = "--logs DIR",
+     .m_szHelp = "each engine's conversation and standard error per table (without it,\n"
+                 "engines' standard error is discarded)"},
+    {.m_szName = "--quiet",
+     .m_nKind = kOptionFlag,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_bQuiet = true; },
+     .m_szUsage = "--quiet",
+     .m_szHelp = "no progress lines"},
+    // The match values of the INFO line, on one line of the usage.
+    InfoOption<&CTableSettings::m_nRound>(
+        "--round", "--round N --total-rounds N --total-games N --advance N --top-score N",
+        "the values of the INFO line ({})",
+        [](const CRunOptions& d) {
+            const CTableSettings& t = d.m_table;
+            return std::to_string(t.m_nRound) + ", " + std::to_string(t.m_nTotalRounds) + ", " +
+                   std::to_string(t.m_nTotalGames) + ", " + std::to_string(t.m_nAdvance) + ", " +
+                   std::to_string(t.m_nTopScore);
+        }),
+    InfoOption<&CTableSettings::m_nTotalRounds>("--total-rounds"),
+    InfoOption<&CTableSettings::m_nTotalGames>("--total-games"),
+    InfoOption<&CTableSettings::m_nAdvance>("--advance"),
+    InfoOption<&CTableSettings::m_nTopScore>("--top-score"),
+    // Read by "karvelon-match standings" itself, not by a run.
+    {.m_szUsage = "--mixed", .m_szHelp = "(standings) join records of different matches"},
+};
+
+constexpr char kUsageOpening[] = "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
+                                 "       karvelon-match standings [--mixed] RECORD...\n"
+                                 "       karvelon-match tokens NAME...\n"
+                                 "       karvelon-match --version | --help\n";
+constexpr char kUsageClosing[] =
+    "Exit codes: 0 done, 2 bad options or files, 3 an engine that cannot be started, 130 stopped.\n";
+// Where help begins on a line: after an option that leaves room for it, else on lines of its own.
+constexpr std::size_t kHelpColumn = 24;
+
+const COption* FindOption(const QString& name) {
+    for (const COption& option : kOptions)
+        if (option.m_szName != nullptr &&
+            (name == QLatin1String(option.m_szName) ||
+             (option.m_szAlias != nullptr && name == QLatin1String(option.m_szAlias))))
+            return &option;
     return nullptr;
 }
 
-// The options that change no game: the header's command line leaves them out, so every shard, every
-// number of tables and every resumed run of one match has the same.
-bool ChangesNoGame(const QString& option) {
-    // The sequential test and the reports change when a run stops or what it prints, never a game.
-    for (const char* name : {"--out", "--concurrency", "--logs", "--quiet", "--resume", "--shard", "--sprt",
-                             "--sprt-delta", "--sprt-alpha", "--sprt-beta", "--report-every"})
-        if (option == QLatin1String(name))
-            return true;
-    return false;
-}
-
-// The options of the seat server: where remote engines' clients connect and how long they are waited
-// for. They change no game either.
-bool IsSeatOption(const QString& option) {
-    for (const char* name : {"--listen", "--tls-cert", "--tls-key", "--insecure", "--connect-timeout"})
-        if (option == QLatin1String(name))
-            return true;
-    return false;
-}
-
-// The words an --engine takes after it, KEY=VALUE each.
-bool IsEngineKey(const QString& key) {
-    for (const char* name : {"name", "cmd", "args", "dir", "env", "remote"})
-        if (key == QLatin1String(name))
-            return true;
-    return false;
-}
-
-// An environment variable's name: letters, digits and '_', not starting with a digit.
-bool IsVariableName(const std::string& name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (char c : name)
-        if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
-}
-
-std::string FileSha256(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex().toStdString();
-}
-
-// Checks that the engine can be run and finds its program; false with `error` naming the engine, what is
-// wrong and what to do.
-bool AddEngine(CEngineEntry engine, CRunOptions& o, std::set<std::string>& names, std::string& error) {
-    if (engine.m_strName.empty()) {
-        error = "an engine has no name";
-        return false;
+// Reads the option's value as its kind says; false with the reading's error.
+bool ReadValue(const COption& option, CReading& r) {
+    const std::string name = r.m_strName.toStdString();
+    if (option.m_nKind == kOptionSpecial)
+        return true;
+    if (option.m_nKind == kOptionFlag) {
+        if (r.m_bInline)
+            r.m_strError = name + " takes no value";
+        return !r.m_bInline;
     }
-    if (!names.insert(engine.m_strName).second) {
-        error = "two engines are named " + Quoted(engine.m_strName) + ": give them names, as NAME=PATH";
-        return false;
-    }
-    // A remote engine's program is on the entrant's machine: only its token is checked here, and no
-    // message ever holds the token.
-    if (engine.IsRemote()) {
-        std::string why;
-        if (!CheckSeatToken(engine.m_strToken, why)) {
-            error = "engine " + engine.m_strName + ": its seat token " + why +
-                    " (karvelon-match tokens NAME... makes good ones)";
+    if (!r.m_bInline) {
+        if (r.m_nAt + 1 >= r.m_args.size()) {
+            r.m_strError = name + " needs a value";
             return false;
         }
-        for (const CEngineEntry& other : o.m_engines)
-            if (other.m_strToken == engine.m_strToken) {
-                error = "engines " + other.m_strName + " and " + engine.m_strName +
-                        " have the same seat token: every remote engine needs its own";
-                return false;
-            }
-        o.m_engines.push_back(std::move(engine));
+        r.m_strValue = r.m_args[++r.m_nAt];
+    }
+    bool ok = true;
+    switch (option.m_nKind) {
+    case kOptionWhole:
+        ok = ReadInt(r.m_strValue, option.m_nLow, option.m_nHigh, r.m_nNumber);
+        if (!ok)
+            r.m_strError = name + ": " + Quoted(r.m_strValue) + " is not a whole number from " +
+                           std::to_string(option.m_nLow) + " to " + std::to_string(option.m_nHigh);
+        return ok;
+    case kOptionNumber:
+        r.m_dNumber = r.m_strValue.toDouble(&ok);
+        if (!ok)
+            r.m_strError = name + ": " + Quoted(r.m_strValue) + " is not a number";
+        return ok;
+    case kOptionSeconds: {
+        const double seconds = r.m_strValue.toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > kMaxSeconds) {
+            r.m_strError = name + ": " + Quoted(r.m_strValue) + " is not a number of seconds above 0";
+            return false;
+        }
+        r.m_nMs = std::max(1, static_cast<int>(seconds * 1000 + 0.5));
         return true;
     }
-    engine.m_command.m_strProgram = engine.m_strCmd;
-    engine.m_command.m_strDir = engine.m_strDir;
-    const CChildProcess::CProgramFile program = CChildProcess::FindProgram(engine.m_command, true);
-    if (program.m_nResult != CChildProcess::kStarted) {
-        error = "engine " + engine.m_strName + ": " +
-                StartProblem(EngineStartOf(program.m_nResult), engine.m_command, program.m_strFile,
-                             program.m_strInterpreter);
-        return false;
-    }
-    // The file found is the file started and fingerprinted, whatever PATH or the folder hold later.
-    engine.m_command.m_strProgram = program.m_strFile;
-    if (!engine.m_strDir.empty())
-        engine.m_command.m_strDir =
-            QDir(QString::fromStdString(engine.m_strDir)).absolutePath().toStdString();
-    engine.m_strSha256 = FileSha256(QString::fromStdString(program.m_strFile));
-    o.m_engines.push_back(std::move(engine));
-    return true;
-}
-
-// An engines file: a JSON array of {"name", "cmd", "args": [...], "dir", "env": {...}}.
-bool ReadEnginesFile(const QString& path, CRunOptions& o, std::set<std::string>& names, std::string& error) {
-    const std::string where = "--engines " + path.toStdString();
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = where + ": the file cannot be opened";
-        return false;
-    }
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError || !document.isArray()) {
-        error =
-            where + ": not a JSON array of engines" +
-            (parse.error != QJsonParseError::NoError
-                 ? " (" + parse.errorString().toStdString() + " at byte " + std::to_string(parse.offset) + ")"
-                 : "");
-        return false;
-    }
-    int number = 0;
-    for (const QJsonValue& item : document.array()) {
-        const std::string entry = where + ", engine " + std::to_string(++number);
-        if (!item.isObject()) {
-            error = entry + ": not an object";
-            return false;
-        }
-        const QJsonObject e = item.toObject();
-        CEngineEntry engine;
-        for (auto it = e.begin(); it != e.end(); ++it) {
-            const QString key = it.key();
-            const QJsonValue value = it.value();
-            const std::string wrong = entry + ": \"" + key.toStdString() + "\" ";
-            if (key == QLatin1String("name") || key == QLatin1String("cmd") || key == QLatin1String("dir") ||
-                key == QLatin1String("remote")) {
-                if (!value.isString()) {
-                    error = wrong + "is not a string";
-                    return false;
-                }
-                (key == QLatin1String("name")     ? engine.m_strName
-                 : key == QLatin1String("cmd")    ? engine.m_strCmd
-                 : key == QLatin1String("remote") ? engine.m_strToken
-                                                  : engine.m_strDir) = value.toString().toStdString();
-            } else if (key == QLatin1String("args")) {
-                if (!value.isArray()) {
-                    error = wrong + "is not an array of strings";
-                    return false;
-                }
-                for (const QJsonValue& arg : value.toArray()) {
-                    if (!arg.isString()) {
-                        error = wrong + "is not an array of strings";
-                        return false;
-                    }
-                    engine.m_command.m_vArgs.push_back(arg.toString().toStdString());
-                }
-            } else if (key == QLatin1String("env")) {
-                if (!value.isObject()) {
-                    error = wrong + "is not an object of strings";
-                    return false;
-                }
-                const QJsonObject env = value.toObject();
-                for (auto var = env.begin(); var != env.end(); ++var) {
-                    if (!var.value().isString() || !IsVariableName(var.key().toStdString())) {
-                        error = wrong + "is not an object of variable names and strings";
-                        return false;
-                    }
-                    engine.m_command.m_vEnv.push_back(var.key().toStdString() + "=" +
-                                                      var.value().toString().toStdString());
-                }
-            } else {
-                error = wrong + "is not a key of an engine (name, cmd, args, dir, env, remote)";
-                return false;
-            }
-        }
-        if (e.contains(QLatin1String("remote"))) {
-            if (engine.m_strName.empty() || engine.m_strToken.empty()) {
-                error = entry + ": a remote engine needs \"name\" and its token as \"remote\"";
-                return false;
-            }
-            if (!engine.m_strCmd.empty() || !engine.m_strDir.empty() || !engine.m_command.m_vArgs.empty() ||
-                !engine.m_command.m_vEnv.empty()) {
-                error = entry + " (" + engine.m_strName +
-                        "): a remote engine runs on its entrant's machine: it has no \"cmd\", \"args\", "
-                        "\"dir\" or \"env\"";
-                return false;
-            }
-            if (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
-                o.m_vWarnings.push_back("--engines " + path.toStdString() +
-                                        " holds seat tokens and other users may read it: chmod 600 " +
-                                        path.toStdString());
-        } else if (engine.m_strName.empty() || engine.m_strCmd.empty()) {
-            error = entry + ": an engine needs \"name\" and \"cmd\"";
-            return false;
-        }
-        if (!AddEngine(std::move(engine), o, names, error))
-            return false;
-    }
-    return true;
-}
-
-// A word of the command line as the header keeps it: the deal key and environment values hidden.
-std::string Recorded(const QString& word, const QString& option, bool isOption) {
-    if (option == QLatin1String("--key"))
-        return isOption
-                   ? word.section(QLatin1Char('='), 0, 0).toStdString() + (word.contains('=') ? "=*" : "")
-                   : "*";
-    if (option == QLatin1String("--engine") && word.startsWith(QLatin1String("env=")))
-        return word.section(QLatin1Char('='), 0, 1).toStdString() + "=*";
-    if (option == QLatin1String("--engine") && word.startsWith(QLatin1String("remote=")))
-        return "remote=*";
-    return word.toStdString();
-}
-
-// Remote engines and the seat server's options go together; where the server listens is checked when it
-// starts to listen.
-bool CheckSeatOptions(CRunOptions& o, std::string& error) {
-    const bool remote = std::any_of(o.m_engines.begin(), o.m_engines.end(),
-                                    [](const CEngineEntry& engine) { return engine.IsRemote(); });
-    if (remote && o.m_strListen.isEmpty()) {
-        error = "remote engines need --listen HOST:PORT, where their seat clients connect";
-        return false;
-    }
-    if (!remote && (!o.m_strListen.isEmpty() || !o.m_strTlsCert.isEmpty() || !o.m_strTlsKey.isEmpty() ||
-                    o.m_bInsecure)) {
-        error = "--listen, --tls-cert, --tls-key and --insecure are for remote engines "
-                "(--engine name=NAME remote=TOKEN), and none is given";
-        return false;
-    }
-    if (!remote)
-        return true;
-    if (o.m_strTlsCert.isEmpty() != o.m_strTlsKey.isEmpty()) {
-        error = "TLS needs both --tls-cert FILE and --tls-key FILE";
-        return false;
-    }
-    if (!ListenAddress(o.m_strListen, o.m_strListenHost, o.m_nListenPort)) {
-        error =
-            "--listen: " + Quoted(o.m_strListen) +
-            " is not HOST:PORT (an address of this machine, localhost or *, and a port; 0 for any free one)";
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-const char* RunnerVersion() { return KARVELON_VERSION; }
-
-bool ListenAddress(const QString& text, QString& host, quint16& port) {
-    // Port 0 is let through as any free port, which the wire's own reading of an address refuses.
-    if (text.endsWith(QLatin1String(":0")) && SplitHostPort(text.chopped(1) + QLatin1Char('1'), host, port)) {
-        port = 0;
+    default:
         return true;
     }
-    return SplitHostPort(text, host, port);
 }
 
-std::string UsageText() {
-    const std::string info = std::to_string(kDefaultRound) + ", " + std::to_string(kDefaultTotalRounds) +
-                             ", " + std::to_string(kDefaultTotalGames) + ", " +
-                             std::to_string(kDefaultAdvance) + ", " + std::to_string(kDefaultTopScore);
-    return "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
-           "       karvelon-match standings [--mixed] RECORD...\n"
-           "       karvelon-match tokens NAME...\n"
-           "       karvelon-match --version | --help\n"
-           "Engines, three or more; with more than three every three of them play:\n"
-           "  NAME=PATH             the program at PATH, with no arguments (PATH alone: named after the "
-           "file)\n"
-           "  --engine name=NAME cmd=PROGRAM [args=ARGS] [dir=DIR] [env=KEY=VALUE]...\n"
-           "                        PROGRAM looked for on PATH when it has no \"/\"; ARGS split into words "
-           "as\n"
-           "                        a shell splits them (quotes and backslashes, nothing expanded); DIR the\n"
-           "                        engine's working folder, where a relative PROGRAM is taken from; env=\n"
-           "                        added to its environment, as often as needed\n"
-           "  --engines FILE        the engines of a JSON file: [{\"name\": N, \"cmd\": P, \"args\": [...],\n"
-           "                        \"dir\": D, \"env\": {\"KEY\": \"VALUE\"}}, ...]\n"
-           "Remote engines, each run by its entrant's karvelon-seat on another machine:\n"
-           "  --engine name=NAME remote=TOKEN\n"
-           "                        or {\"name\": N, \"remote\": TOKEN} in --engines; tokens are\n"
-           "                        secrets, best kept in an engines file only its owner reads;\n"
-           "                        \"karvelon-match tokens NAME...\" prints fresh ones\n"
-           "  --listen HOST:PORT    where the seat clients connect (PORT 0: any free port, named)\n"
-           "  --tls-cert FILE --tls-key FILE\n"
-           "                        TLS with the organiser's certificate and key (PEM); without TLS only\n"
-           "                        clients of this machine are let in, unless --insecure\n"
-           "  --insecure            without TLS, listen beyond this machine: tokens and games in clear\n"
-           "  --connect-timeout SECONDS\n"
-           "                        how long the remote engines' clients are waited for, at the start and\n"
-           "                        after a dropped connection; then the engine is withdrawn (" +
-           std::to_string(kConnectTimeoutMs / 1000) +
-           ")\n"
-           "Deals (one of):\n"
-           "  --deals FILE          plain deal sets (cards.dat format; one set or several in a row)\n"
-           "  --keys FILE --key K   a keyed deal set and its key\n"
-           "  --seed S [--sets N]   N generated sets of nine deals, seeded S, S+1, ... (N: 1)\n"
-           "Clocks and faults:\n"
-           "  --timeout SECONDS     time for each answer (" +
-           std::to_string(kAnswerTimeoutMs / 1000) +
-           ")\n"
-           "  --game-time SECONDS   each engine's answers in one game, summed (no limit)\n"
-           "  --start-timeout SECONDS\n"
-           "                        the first answer of an engine just started (" +
-           std::to_string(kStartTimeoutMs / 1000) +
-           ")\n"
-           "  --max-faults N        an engine with N faults is withdrawn: its games still to play are\n"
-           "                        charged to it without playing them (no limit)\n"
-           "Testing an engine:\n"
-           "  --gauntlet [K]        the first K engines (1) are candidates: every three that play hold one\n"
-           "                        candidate and two of the others\n"
-           "  --sprt A:B --sprt-delta D [--sprt-alpha a] [--sprt-beta b]\n"
-           "                        stop as soon as the sequential test decides whether engine A scores D\n"
-           "                        points a deal more than B on the same cards (a, b: 0.05)\n"
-           "  --report-every N      the standings every N games\n"
-           "Options:\n"
-           "  --seatings rotate|all three seatings a deal (rotate) or all six orders (all)\n"
-           "  --concurrency N       tables playing at once (1)\n"
-           "  --out FILE            the record, JSON Lines (match.jsonl)\n"
-           "  --resume              play only the games the record does not hold yet\n"
-           "  --shard K/N           play only the K-th of every N games\n"
-           "  --logs DIR            each engine's conversation and standard error per table (without it,\n"
-           "                        engines' standard error is discarded)\n"
-           "  --quiet               no progress lines\n"
-           "  --round N --total-rounds N --total-games N --advance N --top-score N\n"
-           "                        the values of the INFO line (" +
-           info +
-           ")\n"
-           "  --mixed               (standings) join records of different matches\n"
-           "Exit codes: 0 done, 2 bad options or files, 3 an engine that cannot be started, 130 stopped.\n";
+// A word of the command line as the header keeps it.
+std::string Recorded(const COption& option, const QString& word, bool optionWord) {
+    return option.m_pRecorded != nullptr ? option.m_pRecorded(word, optionWord) : word.toStdString();
 }
 
-bool SplitShellWords(const std::string& text, std::vector<std::string>& words, std::string& error) {
-    words.clear();
-    std::string word;
-    bool inWord = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\n') {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-            continue;
-        }
-        inWord = true;
-        if (c == '\'') {
-            const std::size_t end = text.find('\'', i + 1);
-            if (end == std::string::npos) {
-                error = "a ' is not closed";
-                return false;
-            }
-            word.append(text, i + 1, end - i - 1);
-            i = end;
-        } else if (c == '"') {
-            // Inside double quotes a backslash escapes only $ ` " \ and the line end.
-            for (++i;; ++i) {
-                if (i >= text.size()) {
-                    error = "a \" is not closed";
-                    return false;
-                }
-                if (text[i] == '"')
-                    break;
-                if (text[i] == '\\' && i + 1 < text.size() &&
-                    std::string("$`\"\\\n").find(text[i + 1]) != std::string::npos) {
-                    if (text[++i] != '\n')
-                        word += text[i];
-                } else {
-                    word += text[i];
-                }
-            }
-        } else if (c == '\\' && i + 1 < text.size()) {
-            if (text[++i] != '\n')
-                word += text[i];
-            else if (word.empty())
-                inWord = false;
-        } else {
-            word += c;
-        }
-    }
-    if (inWord)
-        words.push_back(word);
-    return true;
-}
-
-bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::string& error) {
-    bool version = false;
-    return ParseRunOptions(args, o, help, version, error);
-}
-
-bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& version, std::string& error) {
-    help = false;
-    version = false;
-    std::set<std::string> names;
-    for (int i = 0; i < args.size(); ++i) {
-        const int first = i;
-        QString arg = args[i];
-        if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
-            if (arg == QLatin1String("-h")) {
-                help = true;
-                return true;
-            }
-            // An engine: NAME=PATH, or PATH named after its file. The path names a file, from this folder
-            // when it is relative; it is not looked for on PATH.
-            CEngineEntry engine;
-            const int equals = arg.indexOf(QLatin1Char('='));
-            engine.m_strCmd = (equals > 0 ? arg.mid(equals + 1) : arg).toStdString();
-            engine.m_strName = (equals > 0 ? arg.left(equals) : QFileInfo(arg).fileName()).toStdString();
-            if (engine.m_strCmd.empty() || engine.m_strName.empty()) {
-                error = "engine " + Quoted(arg) + " has no path or no name";
-                return false;
-            }
-            if (engine.m_strCmd.find('/') == std::string::npos)
-                engine.m_strCmd = "./" + engine.m_strCmd;
-            if (!AddEngine(std::move(engine), o, names, error))
-                return false;
-            o.m_vArguments.push_back(arg.toStdString());
-            continue;
-        }
-        QString value;
-        const int equals = arg.indexOf(QLatin1Char('='));
-        bool inlineValue = equals > 0;
-        if (inlineValue) {
-            value = arg.mid(equals + 1);
-            arg = arg.left(equals);
-        }
-        auto flag = [&](bool& target) {
-            if (inlineValue) {
-                error = arg.toStdString() + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        auto next = [&]() {
-            if (inlineValue)
-                return true;
-            if (i + 1 >= args.size()) {
-                error = arg.toStdString() + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-        auto number = [&](qint64 low, qint64 high, qint64& target) {
-            if (!next())
-                return false;
-            if (!ReadInt(value, low, high, target)) {
-                error = arg.toStdString() + ": " + Quoted(value) + " is not a whole number from " +
-                        std::to_string(low) + " to " + std::to_string(high);
-                return false;
-            }
-            return true;
-        };
-        auto seconds = [&](int& targetMs) {
-            if (!next())
-                return false;
-            bool ok = false;
-            const double s = value.toDouble(&ok);
-            if (!ok || !(s > 0) || s > kMaxSeconds) {
-                error = arg.toStdString() + ": " + Quoted(value) + " is not a number of seconds above 0";
-                return false;
-            }
-            targetMs = std::max(1, static_cast<int>(s * 1000 + 0.5));
-            return true;
-        };
-        qint64 n = 0;
-        const qint64 kIntMax = std::numeric_limits<int>::max();
-        const qint64 kIntMin = std::numeric_limits<int>::min();
-        if (arg == QLatin1String("--help")) {
-            help = true;
-            return true;
-        } else if (arg == QLatin1String("--version")) {
-            version = true;
-            return true;
-        } else if (arg == QLatin1String("--engine")) {
-            if (inlineValue) {
-                error = "--engine takes its settings as words of their own: --engine name=NAME cmd=PROGRAM";
-                return false;
-            }
-            CEngineEntry engine;
-            std::set<QString> given;
-            while (i + 1 < args.size()) {
-                const QString& word = args[i + 1];
-                const int at = word.indexOf(QLatin1Char('='));
-                const QString key = word.left(at);
-                if (at <= 0 || !IsEngineKey(key))
-                    break;
-                ++i;
-                const std::string text = word.mid(at + 1).toStdString();
-                if (key == QLatin1String("env")) {
-                    const std::string name = text.substr(0, text.find('='));
-                    if (text.find('=') == std::string::npos || !IsVariableName(name)) {
-                        error = "--engine: " + Quoted(word) + " is not env=KEY=VALUE";
-                        return false;
-                    }
-                    engine.m_command.m_vEnv.push_back(text);
-                    continue;
-                }
-                if (!given.insert(key).second) {
-                    error = "--engine: " + key.toStdString() + "= is given twice";
-                    return false;
-                }
-                if (key == QLatin1String("name"))
-                    engine.m_strName = text;
-                else if (key == QLatin1String("remote"))
-                    engine.m_strToken = text;
-                else if (key == QLatin1String("cmd"))
-                    engine.m_strCmd = text;
-                else if (key == QLatin1String("dir"))
-                    engine.m_strDir = text;
-                else if (!SplitShellWords(text, engine.m_command.m_vArgs, error)) {
-                    error = "--engine: args=" + text + ": " + error;
-                    return false;
-                }
-            }
-            if (engine.m_strName.empty()) {
-                error = "--engine needs name=NAME";
-                return false;
-            }
-            if (given.count(QStringLiteral("remote")) > 0) {
-                if (engine.m_strToken.empty()) {
-                    error = "--engine name=" + engine.m_strName + ": remote= needs the seat's token";
-                    return false;
-                }
-                if (!engine.m_strCmd.empty() || !engine.m_strDir.empty() ||
-                    !engine.m_command.m_vArgs.empty() || !engine.m_command.m_vEnv.empty()) {
-                    error = "--engine name=" + engine.m_strName +
-                            ": a remote engine runs on its entrant's machine: it takes no cmd=, args=, dir= "
-                            "or env=";
-                    return false;
-                }
-            } else if (engine.m_strCmd.empty()) {
-                error = "--engine name=" + engine.m_strName + " needs cmd=PROGRAM";
-                return false;
-            }
-            if (!AddEngine(std::move(engine), o, names, error))
-                return false;
-        } else if (arg == QLatin1String("--engines")) {
-            if (!next() || !ReadEnginesFile(value, o, names, error))
-                return false;
-        } else if (arg == QLatin1String("--listen")) {
-            if (!next())
-                return false;
-            o.m_strListen = value;
-        } else if (arg == QLatin1String("--tls-cert")) {
-            if (!next())
-                return false;
-            o.m_strTlsCert = value;
-        } else if (arg == QLatin1String("--tls-key")) {
-            if (!next())
-                return false;
-            o.m_strTlsKey = value;
-        } else if (arg == QLatin1String("--insecure")) {
-            if (!flag(o.m_bInsecure))
-                return false;
-        } else if (arg == QLatin1String("--connect-timeout")) {
-            if (!seconds(o.m_nConnectTimeoutMs))
-                return false;
-        } else if (arg == QLatin1String("--deals")) {
-            if (!next())
-                return false;
-            o.m_strDeals = value;
-        } else if (arg == QLatin1String("--keys")) {
-            if (!next())
-                return false;
-            o.m_strKeys = value;
-        } else if (arg == QLatin1String("--key")) {
-            if (!number(kIntMin, kIntMax, o.m_nKey))
-                return false;
-            o.m_bHasKey = true;
-        } else if (arg == QLatin1String("--seed")) {
-            if (!number(0, std::numeric_limits<quint32>::max(), n))
-                return false;
-            o.m_nSeed = static_cast<quint32>(n);
-            o.m_bHasSeed = true;
-        } else if (arg == QLatin1String("--sets")) {
-            if (!number(1, 1000000, n))
-                return false;
-            o.m_nSets = static_cast<int>(n);
-        } else if (arg == QLatin1String("--seatings")) {
-            if (!next())
-                return false;
-            if (value == QLatin1String("rotate"))
-                o.m_nSeatings = kSeatingsRotate;
-            else if (value == QLatin1String("all"))
-                o.m_nSeatings = kSeatingsAll;
-            else {
-                error = "--seatings: " + Quoted(value) + " is neither rotate nor all";
-                return false;
-            }
-        } else if (arg == QLatin1String("--timeout")) {
-            if (!seconds(o.m_table.m_nTimeoutMs))
-                return false;
-        } else if (arg == QLatin1String("--game-time")) {
-            if (!seconds(o.m_table.m_nGameTimeMs))
-                return false;
-        } else if (arg == QLatin1String("--start-timeout")) {
-            if (!seconds(o.m_table.m_nStartTimeoutMs))
-                return false;
-        } else if (arg == QLatin1String("--max-faults")) {
-            if (!number(1, 1000000, n))
-                return false;
-            o.m_nMaxFaults = static_cast<int>(n);
-        } else if (arg == QLatin1String("--concurrency")) {
-            if (!number(1, 256, n))
-                return false;
-            o.m_nConcurrency = static_cast<int>(n);
-        } else if (arg == QLatin1String("--out")) {
-            if (!next())
-                return false;
-            o.m_strOut = value;
-        } else if (arg == QLatin1String("--resume")) {
-            if (!flag(o.m_bResume))
-                return false;
-        } else if (arg == QLatin1String("--shard")) {
-            if (!next())
-                return false;
-            const QStringList parts = value.split(QLatin1Char('/'));
-            qint64 k = 0, count = 0;
-            if (parts.size() != 2 || !ReadInt(parts[1], 1, 1000000, count) ||
-                !ReadInt(parts[0], 1, count, k)) {
-                error = "--shard: " + Quoted(value) + " is not K/N with 1 <= K <= N";
-                return false;
-            }
-            o.m_nShard = static_cast<int>(k);
-            o.m_nShards = static_cast<int>(count);
-        } else if (arg == QLatin1String("--logs")) {
-            if (!next())
-                return false;
-            o.m_table.m_strLogDir = value;
-        } else if (arg == QLatin1String("--quiet")) {
-            if (!flag(o.m_bQuiet))
-                return false;
-        } else if (arg == QLatin1String("--gauntlet")) {
-            // The count is optional: a whole number right after it is the count.
-            qint64 count = 1, given = 0;
-            if (!inlineValue && i + 1 < args.size() && ReadInt(args[i + 1], 1, 1000000, given)) {
-                count = given;
-                ++i;
-            } else if (inlineValue && !ReadInt(value, 1, 1000000, count)) {
-                error = "--gauntlet: " + Quoted(value) + " is not a number of candidates from 1";
-                return false;
-            }
-            o.m_nGauntlet = static_cast<int>(count);
-        } else if (arg == QLatin1String("--sprt")) {
-            if (!next())
-                return false;
-            const int colon = value.indexOf(QLatin1Char(':'));
-            o.m_strSprtA = value.left(colon).toStdString();
-            o.m_strSprtB = value.mid(colon + 1).toStdString();
-            if (colon <= 0 || o.m_strSprtB.empty() || o.m_strSprtA == o.m_strSprtB) {
-                error = "--sprt: " + Quoted(value) + " is not A:B with two engines' names";
-                return false;
-            }
-            o.m_bSprt = true;
-        } else if (arg == QLatin1String("--sprt-delta") || arg == QLatin1String("--sprt-alpha") ||
-                   arg == QLatin1String("--sprt-beta")) {
-            if (!next())
-                return false;
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            if (!ok) {
-                error = arg.toStdString() + ": " + Quoted(value) + " is not a number";
-                return false;
-            }
-            (arg == QLatin1String("--sprt-delta")   ? o.m_sprt.m_dDelta
-             : arg == QLatin1String("--sprt-alpha") ? o.m_sprt.m_dAlpha
-                                                    : o.m_sprt.m_dBeta) = number;
-        } else if (arg == QLatin1String("--report-every")) {
-            if (!number(1, 1000000000, n))
-                return false;
-            o.m_nReportEvery = static_cast<int>(n);
-        } else if (int CTableSettings::*field = InfoOption(arg)) {
-            if (!number(kIntMin, kIntMax, n))
-                return false;
-            o.m_table.*field = static_cast<int>(n);
-        } else {
-            error = "unknown option " + arg.toStdString();
-            return false;
-        }
-        if (!ChangesNoGame(arg) && !IsSeatOption(arg))
-            for (int j = first; j <= i; ++j)
-                o.m_vArguments.push_back(Recorded(args[j], arg, j == first));
-    }
-
+// The rules between options, once every option is read.
+bool CheckTogether(const CRunOptions& o, std::string& error) {
     if (o.m_engines.size() < 3) {
         error = "give at least three engines";
         return false;
@@ -748,6 +532,11 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
     }
     if (!o.m_bHasSeed && o.m_nSets != 1) {
         error = "--sets goes with --seed";
+        return false;
+    }
+    // An increment adds to a game's time; without one it would add to nothing.
+    if (o.m_table.m_nIncrementMs > 0 && o.m_table.m_nGameTimeMs == 0) {
+        error = "--increment goes with --game-time";
         return false;
     }
     const int engines = static_cast<int>(o.m_engines.size());
@@ -789,49 +578,116 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
         error = "--logs: " + Quoted(o.m_table.m_strLogDir) + " is not a folder";
         return false;
     }
-    return CheckSeatOptions(o, error);
+    return true;
 }
 
-CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
-    CMatchHeader h;
-    h.m_strVersion = RunnerVersion();
-    h.m_strDate = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-    h.m_vArguments = o.m_vArguments;
-    for (const CEngineEntry& engine : o.m_engines) {
-        CHeaderEngine& e = h.m_vEngines.emplace_back();
-        e.m_strName = engine.m_strName;
-        e.m_bRemote = engine.IsRemote();
-        e.m_strCmd = engine.m_strCmd;
-        e.m_vArgs = engine.m_command.m_vArgs;
-        e.m_strDir = engine.m_strDir;
-        for (const std::string& variable : engine.m_command.m_vEnv)
-            e.m_vEnv.push_back(variable.substr(0, variable.find('=')));
-        e.m_strSha256 = engine.m_strSha256;
+// Remote engines and the seat server's options go together; where the server listens is checked when it
+// starts to listen.
+bool CheckSeatOptions(CRunOptions& o, std::string& error) {
+    const bool remote = std::any_of(o.m_engines.begin(), o.m_engines.end(),
+                                    [](const CEngineEntry& engine) { return engine.IsRemote(); });
+    if (remote && o.m_strListen.isEmpty()) {
+        error = "remote engines need --listen HOST:PORT, where their seat clients connect";
+        return false;
     }
-    if (o.m_bHasSeed) {
-        h.m_strDeals = "seed";
-        h.m_nSeed = o.m_nSeed;
-        h.m_nSets = o.m_nSets;
-    } else {
-        h.m_strDeals = o.m_strKeys.isEmpty() ? "deals" : "keys";
-        const QString& file = o.m_strKeys.isEmpty() ? o.m_strDeals : o.m_strKeys;
-        h.m_strDealFile = file.toStdString();
-        h.m_strDealSha256 = FileSha256(file);
-        h.m_bKey = o.m_bHasKey;
+    if (!remote && (!o.m_strListen.isEmpty() || !o.m_strTlsCert.isEmpty() || !o.m_strTlsKey.isEmpty() ||
+                    o.m_bInsecure)) {
+        error = "--listen, --tls-cert, --tls-key and --insecure are for remote engines "
+                "(--engine name=NAME remote=TOKEN), and none is given";
+        return false;
     }
-    h.m_strSeatings = o.m_nSeatings == kSeatingsAll ? "all" : "rotate";
-    h.m_nTimeoutMs = o.m_table.m_nTimeoutMs;
-    h.m_nGameTimeMs = o.m_table.m_nGameTimeMs;
-    h.m_nStartTimeoutMs = o.m_table.m_nStartTimeoutMs;
-    h.m_nMaxFaults = o.m_nMaxFaults;
-    const int info[CMatchHeader::kInfoValues] = {o.m_table.m_nRound, o.m_table.m_nTotalRounds,
-                                                 o.m_table.m_nTotalGames, o.m_table.m_nAdvance,
-                                                 o.m_table.m_nTopScore};
-    std::copy(info, info + CMatchHeader::kInfoValues, h.m_aInfo);
-    h.m_nShard = o.m_nShard;
-    h.m_nShards = o.m_nShards;
-    h.m_nGames = games;
-    return h;
+    if (!remote)
+        return true;
+    if (o.m_strTlsCert.isEmpty() != o.m_strTlsKey.isEmpty()) {
+        error = "TLS needs both --tls-cert FILE and --tls-key FILE";
+        return false;
+    }
+    if (!ListenAddress(o.m_strListen, o.m_strListenHost, o.m_nListenPort)) {
+        error =
+            "--listen: " + Quoted(o.m_strListen) +
+            " is not HOST:PORT (an address of this machine, localhost or *, and a port; 0 for any free one)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> RunOptionNames() {
+    std::vector<std::string> names;
+    for (const COption& option : kOptions)
+        if (option.m_szName != nullptr)
+            names.push_back(option.m_szName);
+    return names;
+}
+
+std::string UsageText() {
+    const CRunOptions defaults;
+    std::string out = kUsageOpening;
+    int group = -1;
+    for (const COption& option : kOptions) {
+        if (option.m_szUsage == nullptr || *option.m_szUsage == 0)
+            continue;
+        if (option.m_nGroup != group)
+            out += std::string(kGroupHeadings[group = option.m_nGroup]) + "\n";
+        std::string line = "  " + std::string(option.m_szUsage);
+        line += line.size() < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ')
+                                          : "\n" + std::string(kHelpColumn, ' ');
+        for (const char* help = option.m_szHelp; *help != 0; ++help)
+            if (*help == '{' && help[1] == '}' && option.m_pDefault != nullptr) {
+                line += option.m_pDefault(defaults);
+                ++help;
+            } else {
+                line += *help == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *help);
+            }
+        out += line + "\n";
+    }
+    return out + kUsageClosing;
+}
+
+bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::string& error) {
+    bool version = false;
+    return ParseRunOptions(args, o, help, version, error);
+}
+
+bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& version, std::string& error) {
+    help = false;
+    version = false;
+    CReading r(args, o, error);
+    for (; r.m_nAt < args.size(); ++r.m_nAt) {
+        const int first = r.m_nAt;
+        const QString& word = args[first];
+        const bool optionWord = word.startsWith(QLatin1String("--")) && word != QLatin1String("--");
+        const int equals = optionWord ? word.indexOf(QLatin1Char('=')) : -1;
+        r.m_bInline = equals > 0;
+        r.m_strName = r.m_bInline ? word.left(equals) : word;
+        r.m_strValue = r.m_bInline ? word.mid(equals + 1) : QString();
+        const COption* option = FindOption(r.m_strName);
+        // Any other word is an engine: NAME=PATH, or PATH.
+        if (!optionWord && option == nullptr) {
+            if (!AddEnginePath(word, o.m_engines, error))
+                return false;
+            o.m_vArguments.push_back(word.toStdString());
+            continue;
+        }
+        if (option == nullptr) {
+            error = "unknown option " + r.m_strName.toStdString();
+            return false;
+        }
+        if (!ReadValue(*option, r) || (option->m_pTake != nullptr && !option->m_pTake(r)))
+            return false;
+        if (option->m_pKeep != nullptr)
+            option->m_pKeep(r);
+        if (r.m_bHelp || r.m_bVersion) {
+            help = r.m_bHelp;
+            version = r.m_bVersion;
+            return true;
+        }
+        if (option->m_nRole == kChangesGames)
+            for (int j = first; j <= r.m_nAt; ++j)
+                o.m_vArguments.push_back(Recorded(*option, args[j], j == first));
+    }
+    return CheckTogether(o, error) && CheckSeatOptions(o, error);
 }
 
 CMatchPlan MatchPlan(const CRunOptions& o, int sets) {
@@ -841,60 +697,11 @@ CMatchPlan MatchPlan(const CRunOptions& o, int sets) {
     return CMatchPlan(engines, sets, o.m_nSeatings);
 }
 
-bool LoadDealSets(const CRunOptions& o, std::vector<CDealSet>& sets, std::string& error) {
-    sets.clear();
-    int deals[kDealsPerSet][kPackSize];
-    if (o.m_bHasSeed) {
-        for (int n = 0; n < o.m_nSets; ++n) {
-            CDealRandom random(o.m_nSeed + static_cast<quint32>(n));
-            ShuffleDealSet(random, deals);
-            CDealSet& set = sets.emplace_back();
-            std::copy(&deals[0][0], &deals[0][0] + set.size(), set.begin());
-        }
+bool ListenAddress(const QString& text, QString& host, quint16& port) {
+    // Port 0 is let through as any free port, which the wire's own reading of an address refuses.
+    if (text.endsWith(QLatin1String(":0")) && SplitHostPort(text.chopped(1) + QLatin1Char('1'), host, port)) {
+        port = 0;
         return true;
     }
-
-    const QString path = o.m_strDeals.isEmpty() ? o.m_strKeys : o.m_strDeals;
-    const std::string where = path.toStdString();
-    std::ifstream file;
-    if (QFileInfo(path).isFile())
-        file.open(QFile::encodeName(path).toStdString());
-    // A plain file holds one set or several in a row, every one whole.
-    if (o.m_strKeys.isEmpty()) {
-        if (!file.is_open()) {
-            error = where + ": the deal set cannot be opened";
-            return false;
-        }
-        std::vector<DealSetCodes> read;
-        const CDealSetsRead result = ReadPlainDealSets(file, read);
-        if (result.m_nFault != kSetsRead) {
-            error = where + ": " + DealSetsFaultText(result);
-            return false;
-        }
-        sets.assign(read.begin(), read.end());
-        return true;
-    }
-
-    // Entries that no value filled stay -1, so a short file is refused like a damaged deal.
-    std::fill(&deals[0][0], &deals[0][0] + kSetCodes, -1);
-    if (o.m_nKey == 0) {
-        error = std::string(kTextKeyZero) + " (--key)";
-        return false;
-    }
-    if (!file.is_open()) {
-        error = std::string(kTextKeysOpenFailed) + " (" + where + ")";
-        return false;
-    }
-    if (!ReadKeyedDeals(file, static_cast<std::int32_t>(o.m_nKey), deals).m_bDecoded) {
-        error = std::string(kTextWrongKey) + " (" + where + ")";
-        return false;
-    }
-    for (int d = 0; d < kDealsPerSet; ++d)
-        if (!IsDealValid(deals[d])) {
-            error = std::string(kTextBadDeal) + " (" + where + ", deal " + std::to_string(d + 1) + ")";
-            return false;
-        }
-    CDealSet& set = sets.emplace_back();
-    std::copy(&deals[0][0], &deals[0][0] + set.size(), set.begin());
-    return true;
+    return SplitHostPort(text, host, port);
 }

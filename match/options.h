@@ -1,8 +1,6 @@
-// The match runner's command line, the engines and deal sets it names, and the header it makes of them.
+// The match runner's command line: its options, read from one table that also makes the usage text.
 #pragma once
 
-#include "deals/dealset.h"
-#include "record/header.h"
 #include "match/plan.h"
 #include "match/sprt.h"
 #include "match/table.h"
@@ -10,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -18,8 +15,6 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitBadUsage = 2;  // bad options or files
 inline constexpr int kExitNoEngine = 3;  // an engine could not be started
 inline constexpr int kExitStopped = 130; // interrupted; the record holds every finished game
-
-using CDealSet = DealSetCodes;
 
 // How long remote engines' seat clients are waited for: at the start, and after a dropped connection.
 inline constexpr int kConnectTimeoutMs = 300000;
@@ -36,6 +31,7 @@ struct CRunOptions {
     int m_nSets = 1;
     int m_nConcurrency = 1;
     QString m_strOut = QStringLiteral("match.jsonl");
+    QString m_strEvents; // --events: every table's events as JSON Lines while the match runs; empty: none
     bool m_bResume = false;
     int m_nShard = 1; // --shard K/N
     int m_nShards = 1;
@@ -64,15 +60,10 @@ struct CRunOptions {
     std::vector<std::string> m_vArguments;
 };
 
-// The runner's version, as --version and the record's header give it.
-const char* RunnerVersion();
-
 // The usage text, for --help and after a bad option.
 std::string UsageText();
-
-// A text split into words as a POSIX shell splits a command line: at blanks, with '...' and "..." quoting
-// and backslashes escaping, and nothing expanded. False, with `error` set, for an unclosed quote.
-bool SplitShellWords(const std::string& text, std::vector<std::string>& words, std::string& error);
+// The name of every option a run takes, in the order of the usage text.
+std::vector<std::string> RunOptionNames();
 
 // Reads the arguments after the program name. False with `error` set for anything it cannot take,
 // engines that cannot be run included; `help` is set for --help and -h, `version` for --version.
@@ -85,10 +76,3 @@ CMatchPlan MatchPlan(const CRunOptions& options, int sets);
 
 // --listen's HOST:PORT, with port 0 for any free port; false when it is not of that form.
 bool ListenAddress(const QString& text, QString& host, quint16& port);
-
-// Reads or generates the deal sets the options name (a --deals file may hold several sets); false with
-// `error` holding what the console would say of the file or key, and where.
-bool LoadDealSets(const CRunOptions& options, std::vector<CDealSet>& sets, std::string& error);
-
-// The record's header for a match of these options with `games` games in all, begun now.
-CMatchHeader MatchHeader(const CRunOptions& options, long long games);

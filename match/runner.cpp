@@ -2,6 +2,7 @@
 // policy, progress and the lines that report faults.
 #include "match/runner.h"
 
+#include "match/matchheader.h"
 #include "match/seatserver.h"
 #include "record/textformat.h"
 #include "rules/dealrules.h"
@@ -126,7 +127,7 @@ struct CMatchRunner::CShared {
     bool m_bTerminal = false; // the progress line is renewed in place on m_pErr
 };
 
-CMatchRunner::CMatchRunner(const CRunOptions& options, std::vector<CDealSet> sets,
+CMatchRunner::CMatchRunner(const CRunOptions& options, std::vector<DealSetCodes> sets,
                            const std::atomic<bool>* stop)
     : m_options(options), m_sets(std::move(sets)), m_pStop(stop),
       m_plan(MatchPlan(options, static_cast<int>(m_sets.size()))) {}

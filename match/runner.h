@@ -4,6 +4,7 @@
 // progress while it runs; the standings at the end.
 #pragma once
 
+#include "deals/dealset.h"
 #include "match/options.h"
 #include "match/records.h"
 #include "match/standings.h"
@@ -18,7 +19,7 @@ class CSeatServer;
 class CMatchRunner {
 public:
     // `stop` is set from outside (Ctrl-C) to end the run with the record intact.
-    CMatchRunner(const CRunOptions& options, std::vector<CDealSet> sets, const std::atomic<bool>* stop);
+    CMatchRunner(const CRunOptions& options, std::vector<DealSetCodes> sets, const std::atomic<bool>* stop);
     ~CMatchRunner();
 
     // Plays the match; returns the program's exit code. Errors and faults go to `err`, the standings to
@@ -48,7 +49,7 @@ private:
     void CloseSeats(bool matchOver);
 
     CRunOptions m_options;
-    std::vector<CDealSet> m_sets;
+    std::vector<DealSetCodes> m_sets;
     const std::atomic<bool>* m_pStop;
     CMatchPlan m_plan;
     std::unique_ptr<CSeatServer> m_pSeats; // while a match with remote engines runs

@@ -27,6 +27,7 @@ inline constexpr long long kErrorLogBytes = 10LL << 20;
 struct CTableSettings {
     int m_nTimeoutMs = kAnswerTimeoutMs;     // for each answer, acknowledgements included
     int m_nGameTimeMs = 0;                   // for each engine's answers in one game, summed; 0: no limit
+    int m_nIncrementMs = 0;                  // added to an engine's game time after each of its answers
     int m_nStartTimeoutMs = kStartTimeoutMs; // for the first answer of an engine just started
     // The match values of the INFO line, with the options dialog's defaults.
     int m_nRound = kDefaultRound;

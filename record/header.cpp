@@ -113,6 +113,7 @@ std::string FormatHeaderLine(const CMatchHeader& h) {
                (h.m_strDeals == "keys" ? std::string(",\"key\":") + (h.m_bKey ? "true" : "false") : "");
     out += "},\"seatings\":" + Quoted(h.m_strSeatings) + ",\"timeout_ms\":" + std::to_string(h.m_nTimeoutMs) +
            ",\"game_time_ms\":" + std::to_string(h.m_nGameTimeMs) +
+           ",\"increment_ms\":" + std::to_string(h.m_nIncrementMs) +
            ",\"start_timeout_ms\":" + std::to_string(h.m_nStartTimeoutMs) +
            ",\"max_faults\":" + std::to_string(h.m_nMaxFaults) + ",\"info\":[";
     for (int i = 0; i < CMatchHeader::kInfoValues; ++i)
@@ -136,6 +137,8 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
         !o.value(QLatin1String("engines")).isArray() || !o.value(QLatin1String("deals")).isObject() ||
         !ReadString(o, "seatings", h.m_strSeatings) || !ReadInt(o, "timeout_ms", h.m_nTimeoutMs) ||
         !ReadInt(o, "game_time_ms", h.m_nGameTimeMs) ||
+        // Records begun before the increment existed have none.
+        (o.contains(QLatin1String("increment_ms")) && !ReadInt(o, "increment_ms", h.m_nIncrementMs)) ||
         !ReadInt(o, "start_timeout_ms", h.m_nStartTimeoutMs) || !ReadInt(o, "max_faults", h.m_nMaxFaults) ||
         !ReadNumber(o, "games", h.m_nGames))
         return false;
@@ -235,6 +238,7 @@ std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatch
     differs("--seatings", was.m_strSeatings, now.m_strSeatings);
     differs("--timeout", Seconds(was.m_nTimeoutMs), Seconds(now.m_nTimeoutMs));
     differs("--game-time", Seconds(was.m_nGameTimeMs), Seconds(now.m_nGameTimeMs));
+    differs("--increment", Seconds(was.m_nIncrementMs), Seconds(now.m_nIncrementMs));
     differs("--start-timeout", Seconds(was.m_nStartTimeoutMs), Seconds(now.m_nStartTimeoutMs));
     differs("--max-faults", was.m_nMaxFaults > 0 ? std::to_string(was.m_nMaxFaults) : "none",
             now.m_nMaxFaults > 0 ? std::to_string(now.m_nMaxFaults) : "none");

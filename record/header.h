@@ -35,7 +35,8 @@ struct CMatchHeader {
     bool m_bKey = false;
     std::string m_strSeatings; // "rotate" or "all"
     int m_nTimeoutMs = 0;
-    int m_nGameTimeMs = 0; // 0: none
+    int m_nGameTimeMs = 0;  // 0: none
+    int m_nIncrementMs = 0; // added to the game time after each answer; 0: none
     int m_nStartTimeoutMs = 0;
     int m_nMaxFaults = 0; // 0: none
     // The INFO line's match values: round, total rounds, total games, advance, top score.

@@ -3,6 +3,7 @@
 // in the same run. With --memory it also plays 10,000 games and reports the resident memory as it goes.
 //
 //   build/tests/bench/bench_match [--memory]
+#include "match/dealsource.h"
 #include "match/runner.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ CTiming Play(int sets, int tables, const QString& out) {
                      QStringLiteral("--out"), out, QStringLiteral("a=") + engine,
                      QStringLiteral("b=") + engine, QStringLiteral("c=") + engine},
                     options, help, error);
-    std::vector<CDealSet> deals;
+    std::vector<DealSetCodes> deals;
     LoadDealSets(options, deals, error);
     std::FILE* sink = std::fopen("/dev/null", "w");
     CMatchRunner runner(options, std::move(deals), nullptr);

@@ -2,11 +2,11 @@
 // do not depend on the number of tables, interrupted runs resumed, shards joined, and the standings.
 #include "deals/dealset.h"
 #include "deals/texts.h"
-#include "record/header.h"
 #include "match/plan.h"
-#include "record/record.h"
-#include "match/sprt.h"
 #include "match/runtest.h"
+#include "match/sprt.h"
+#include "record/header.h"
+#include "record/record.h"
 #include "support/children.h"
 
 #include <QElapsedTimer>
@@ -81,6 +81,8 @@ std::vector<CBadCase> BadCases() {
         {"KeysWithoutKey", with({"--keys", "cards.keys"}), "--keys needs --key"},
         {"BadSeating", with(seed + QStringList{"--seatings", "some"}), "neither rotate nor all"},
         {"ZeroTimeout", with(seed + QStringList{"--timeout", "0"}), "--timeout"},
+        {"IncrementWithoutGameTime", with(seed + QStringList{"--increment", "2"}),
+         "--increment goes with --game-time"},
         {"BadShard", with(seed + QStringList{"--shard", "3/2"}), "K/N"},
         {"NoConcurrency", with(seed + QStringList{"--concurrency=0"}), "--concurrency"},
         {"MissingValue", three + QStringList{"--seed"}, "--seed needs a value"},
@@ -415,12 +417,13 @@ TEST(MatchRun, TheSequentialTestStopsTheRunOnceItDecides) {
     CMatchFolder folder;
     const QString weak = QStringLiteral(INSTANT_ENGINE_PATH);
     const CRun run = RunMatch(QStringList{"--seed", "1", "--sets", "20", "--quiet", "--sprt", "strong:weak",
-                                          "--sprt-delta", "300", "--report-every", "12", "strong=" SAMPLE_ENGINE_PATH,
-                                          "weak=" + weak, "other=" + weak},
+                                          "--sprt-delta", "300", "--report-every", "12",
+                                          "strong=" SAMPLE_ENGINE_PATH, "weak=" + weak, "other=" + weak},
                               folder.Path(QString()));
     ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
     EXPECT_NE(run.m_strOut.find("H1 accepted after"), std::string::npos) << run.m_strOut;
-    EXPECT_NE(run.m_strOut.find("strong scores 300 a deal more than weak"), std::string::npos) << run.m_strOut;
+    EXPECT_NE(run.m_strOut.find("strong scores 300 a deal more than weak"), std::string::npos)
+        << run.m_strOut;
     EXPECT_NE(run.m_strErr.find("the sequential test has decided"), std::string::npos) << run.m_strErr;
     // The games left unplayed were left on purpose: nothing asks to resume the run.
     EXPECT_EQ(run.m_strOut.find("resume"), std::string::npos) << run.m_strOut;
@@ -447,9 +450,9 @@ TEST(MatchRun, ADealFileOfSeveralSetsPlaysThemAll) {
     const QStringList engines = SampleEngines({"a", "b", "c"});
     const CRun file = RunMatch(QStringList{"--deals", "two.dat", "--quiet", "--out", "file.jsonl"} + engines,
                                folder.Path(QString()));
-    const CRun seed = RunMatch(QStringList{"--seed", "7", "--sets", "2", "--quiet", "--out", "seed.jsonl"} +
-                                   engines,
-                               folder.Path(QString()));
+    const CRun seed =
+        RunMatch(QStringList{"--seed", "7", "--sets", "2", "--quiet", "--out", "seed.jsonl"} + engines,
+                 folder.Path(QString()));
     ASSERT_EQ(file.m_nExit, 0) << file.m_strErr;
     ASSERT_EQ(seed.m_nExit, 0) << seed.m_strErr;
     const std::string games = GameLines(folder.Read(QStringLiteral("file.jsonl")));
@@ -676,6 +679,41 @@ TEST(MatchRun, ResumeNamesWhatDiffers) {
     EXPECT_NE(program.m_strErr.find("engine b's program has changed; --timeout was 15, now 9"),
               std::string::npos)
         << program.m_strErr;
+}
+
+// The increment is in the header: a resume with another is refused, naming it; a header written before
+// there was an increment reads as none.
+TEST(MatchRun, ResumeNamesAnotherIncrement) {
+    CMatchFolder folder;
+    const QStringList args =
+        QStringList{"--seed", "1", "--game-time", "60", "--quiet", "--shard", "1/9", "--out", "r.jsonl"} +
+        SampleEngines({"a", "b", "c"});
+    const CRun first = RunMatch(args + QStringList{"--increment", "0.5"}, folder.Path(QString()));
+    ASSERT_EQ(first.m_nExit, 0) << first.m_strErr;
+    const std::string record = folder.Read(QStringLiteral("r.jsonl"));
+    const std::string line = record.substr(0, record.find('\n') + 1);
+    CMatchHeader header;
+    std::string why;
+    ASSERT_TRUE(ParseHeaderLine(line, header, why)) << why;
+    EXPECT_EQ(header.m_nIncrementMs, 500);
+    EXPECT_NE(line.find(R"("game_time_ms":60000,"increment_ms":500,)"), std::string::npos) << line;
+    EXPECT_EQ(std::count(header.m_vArguments.begin(), header.m_vArguments.end(), "--increment"), 1);
+
+    for (const auto& [increment, says] :
+         {std::pair{QStringList{"--increment", "2"}, "--increment was 0.5, now 2"},
+          std::pair{QStringList{}, "--increment was 0.5, now none"}}) {
+        const CRun resume = RunMatch(args + increment + QStringList{"--resume"}, folder.Path(QString()));
+        EXPECT_EQ(resume.m_nExit, 2);
+        EXPECT_NE(
+            resume.m_strErr.find(std::string("r.jsonl, line 1: the record is of another match: ") + says),
+            std::string::npos)
+            << resume.m_strErr;
+    }
+
+    std::string old = line;
+    old.erase(old.find(R"("increment_ms":500,)"), 19);
+    ASSERT_TRUE(ParseHeaderLine(old, header, why)) << why;
+    EXPECT_EQ(header.m_nIncrementMs, 0);
 }
 
 // A record whose lines were edited or copied is refused by standings and by --resume, naming the file, the

@@ -1,9 +1,10 @@
 // A long run of the sample engine three times over at two tables: no fault, no engine process left, and
 // no file descriptor more than before.
 #include "engine/enginepipe.h"
-#include "record/record.h"
+#include "match/dealsource.h"
 #include "match/runner.h"
 #include "match/runtest.h"
+#include "record/record.h"
 #include "support/children.h"
 
 #include <dirent.h>
@@ -30,7 +31,7 @@ TEST(MatchSoak, ThreeHundredGamesOfTheSampleEngine) {
                                     SampleEngines({"a", "b", "c"}),
                                 options, help, error))
         << error;
-    std::vector<CDealSet> sets;
+    std::vector<DealSetCodes> sets;
     ASSERT_TRUE(LoadDealSets(options, sets, error)) << error;
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);

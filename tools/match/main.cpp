@@ -2,6 +2,8 @@
 // "karvelon-match standings [--mixed] RECORD..." prints the standings of records, "karvelon-match tokens
 // NAME..." fresh seat tokens for remote engines.
 #include "engine/enginepipe.h"
+#include "match/dealsource.h"
+#include "match/matchheader.h"
 #include "match/runner.h"
 #include "match/seatserver.h"
 
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& warning : options.m_vWarnings)
         std::fprintf(stderr, "karvelon-match: warning: %s\n", warning.c_str());
-    std::vector<CDealSet> sets;
+    std::vector<DealSetCodes> sets;
     if (!LoadDealSets(options, sets, error)) {
         std::fprintf(stderr, "karvelon-match: %s\n", error.c_str());
         return kExitBadUsage;
