@@ -1,6 +1,6 @@
-// The engine child process and its two pipes. The pipes are read only when the console asks for a reply,
-// never ahead, so an engine that writes without pause waits on its full pipe instead of filling the
-// console's memory.
+// The engine link: every line to and from the engine mirrored into the game log, written in one piece, and
+// replies read one at a time when asked for, never ahead, so an engine that writes without pause waits on
+// its full pipe instead of filling this program's memory.
 #include "engine/enginepipe.h"
 #include "engine/messages.h"
 #include "protocol/lines.h"
@@ -18,69 +18,6 @@ namespace {
 constexpr int kWaitSliceMs = 50;
 
 } // namespace
-
-// ---- The child process --------------------------------------------------------------------------------
-
-EngineStart EngineStartOf(CChildProcess::StartResult result) {
-    switch (result) {
-    case CChildProcess::kStarted:
-        return kEngineStarted;
-    case CChildProcess::kNoProgram:
-        return kEngineNoProgram;
-    case CChildProcess::kNoPipes:
-        return kEngineNoPipes;
-    case CChildProcess::kIsFolder:
-        return kEngineIsFolder;
-    case CChildProcess::kNotAFile:
-        return kEngineNotAFile;
-    case CChildProcess::kNotExecutable:
-        return kEngineNotExecutable;
-    case CChildProcess::kBadFormat:
-        return kEngineBadFormat;
-    case CChildProcess::kNoInterpreter:
-        return kEngineNoInterpreter;
-    case CChildProcess::kNoWorkingDir:
-        return kEngineNoWorkingDir;
-    case CChildProcess::kNotStarted:
-        break;
-    }
-    return kEngineNotStarted;
-}
-
-EngineStart CChildChannel::Start() {
-    return EngineStartOf(m_bCommand ? m_child.Start(m_command) : m_child.Start(m_strPath));
-}
-
-bool CChildChannel::Write(const char* bytes, int length, int timeoutMs) {
-    return m_child.Write(bytes, length, timeoutMs);
-}
-
-int CChildChannel::Read(char* buffer, int size, int ms) {
-    const int n = m_child.Read(buffer, size);
-    if (n != 0 || ms <= 0 || !m_child.WaitReadable(ms))
-        return n;
-    return m_child.Read(buffer, size);
-}
-
-std::string CChildChannel::HowEnded() const {
-    int value = 0;
-    switch (m_child.HowEnded(&value)) {
-    case CChildProcess::kExited:
-        return "exited with code " + std::to_string(value);
-    case CChildProcess::kSignalled:
-        return "killed by signal " + std::to_string(value);
-    case CChildProcess::kNotEnded:
-        break;
-    }
-    return {};
-}
-
-// The engine sees the end of its input; nothing more is read from it.
-void CChildChannel::Release(int graceMs) {
-    m_child.CloseInput();
-    m_child.CloseOutput();
-    m_child.EndInBackground(graceMs);
-}
 
 // ---- The link -----------------------------------------------------------------------------------------
 
@@ -127,9 +64,12 @@ bool CEnginePipe::Write(const char* text) {
 int CEnginePipe::Receive(char* buffer, int size) {
     if (buffer != nullptr && size > 0)
         return ReadReply(buffer, size, 0) == kReadOk ? 1 : 0;
-    if (buffer != nullptr || size != 0)
-        return 0;
+    if (buffer == nullptr && size == 0)
+        return ReceiveAck();
+    return 0;
+}
 
+int CEnginePipe::ReceiveAck() {
     // An engine whose output has ended fails at once; a silent one after the acknowledgement time.
     char ack[kAckBytes + 1] = {};
     if (ReadReply(ack, kAckBytes, m_pOwner ? m_pOwner->AckTimeoutMs() : kAnswerTimeoutMs) != kReadOk) {
@@ -162,16 +102,6 @@ CEnginePipe::ReadOutcome CEnginePipe::ReadReply(char* buffer, int size, int ms) 
 
 bool CEnginePipe::WaitForOutput(int ms) { return m_pChannel->WaitReadable(ms); }
 
-unsigned CEnginePipe::WaitForAnyOutput(CEnginePipe* const* links, int count, int ms) {
-    int handles[8 * sizeof(unsigned)];
-    unsigned unwaitable = 0;
-    count = std::min<int>(count, static_cast<int>(std::size(handles)));
-    for (int i = 0; i < count; ++i)
-        if ((handles[i] = links[i]->m_pChannel->WaitHandle()) < 0)
-            unwaitable |= 1u << i;
-    return unwaitable | CChildProcess::WaitForAnyOutput(handles, count, unwaitable != 0 ? 0 : ms);
-}
-
 void CEnginePipe::Terminate() {
     m_bTerminated = true;
     m_pChannel->End();
@@ -181,7 +111,7 @@ bool CEnginePipe::IsRunning() const { return m_pChannel->IsRunning(); }
 
 bool CEnginePipe::OutputEnded() const { return m_pChannel->OutputEnded(); }
 
-std::string CEnginePipe::HowEnded() const { return m_pChannel->HowEnded(); }
+CEngineEnd CEnginePipe::HowEnded() const { return m_pChannel->HowEnded(); }
 
 void CEnginePipe::WaitForEnginesToEnd() { CChildProcess::WaitForBackgroundEnds(); }
 

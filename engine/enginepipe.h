@@ -3,91 +3,14 @@
 // game log of every line that passes through it.
 #pragma once
 
-#include "engine/childprocess.h"
+#include "engine/channel.h"
+#include "engine/childchannel.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <string>
-
-// How starting an engine went: started, or why not.
-enum EngineStart : int {
-    kEngineStarted,
-    kEngineNoProgram,     // no such file, or the name is in no folder of PATH
-    kEngineNoPipes,       // the pipes could not be made
-    kEngineNotStarted,    // the system refused to start the program, or the engine could not be reached
-    kEngineIsFolder,      // the program names a folder
-    kEngineNotAFile,      // the program names neither a file nor a folder
-    kEngineNotExecutable, // the file has no permission to be run
-    kEngineBadFormat,     // neither a program for this machine nor a script with a "#!" line
-    kEngineNoInterpreter, // the script's "#!" line names an interpreter that cannot be run
-    kEngineNoWorkingDir,  // the engine's working folder does not exist
-};
-// The start result of a child program as the link's.
-EngineStart EngineStartOf(CChildProcess::StartResult result);
-
-// The way to one engine, below the link. One write is one line, one read one reply: nothing is read ahead.
-class CEngineChannel {
-public:
-    virtual ~CEngineChannel() = default;
-
-    virtual EngineStart Start() = 0;
-    // Writes all `length` bytes, waiting at most `timeoutMs` for room; false when they could not all be
-    // written (the engine reads no more).
-    virtual bool Write(const char* bytes, int length, int timeoutMs) = 0;
-    // Waits at most `ms` for the engine's next write and takes at most `size` bytes of it: the count,
-    // 0 when nothing came in time, -1 once nothing more can ever come. 0 ms never waits.
-    virtual int Read(char* buffer, int size, int ms) = 0;
-    // Waits at most `ms` for the engine to write something, taking nothing; true when something waits.
-    // Returns at once when its output has ended.
-    virtual bool WaitReadable(int ms) = 0;
-    // True once nothing more can come from the engine and everything it wrote has been taken.
-    virtual bool OutputEnded() const = 0;
-    // True while the engine runs.
-    virtual bool IsRunning() const = 0;
-    // How the engine ended, once it has: "exited with code 3", "killed by signal 11"; empty while it runs
-    // or after it was ended here.
-    virtual std::string HowEnded() const = 0;
-    // Ends the engine now, with whatever it started.
-    virtual void End() = 0;
-    // The conversation is over: the engine sees the end of its input and has `graceMs` to end by itself
-    // before it is ended; returns at once.
-    virtual void Release(int graceMs) = 0;
-    // The engine's process id where it has one; -1 otherwise.
-    virtual int ProcessId() const { return -1; }
-    // A descriptor that becomes readable when the engine writes or its output ends, for waiting on several
-    // engines at once; -1 when there is none (the engine is then looked at without waiting).
-    virtual int WaitHandle() const { return -1; }
-};
-
-// The engine program as a child process in a process group of its own, on two pipes.
-class CChildChannel final : public CEngineChannel {
-public:
-    // `path` in the file system's encoding; a relative path names a file in the working directory. The
-    // program gets no arguments, and this program's environment, folder and standard error.
-    explicit CChildChannel(std::string path) : m_strPath(std::move(path)) {}
-    // A whole command line: program (looked for on PATH), arguments, folder, environment, standard error.
-    explicit CChildChannel(CChildCommand command) : m_command(std::move(command)), m_bCommand(true) {}
-
-    EngineStart Start() override;
-    bool Write(const char* bytes, int length, int timeoutMs) override;
-    int Read(char* buffer, int size, int ms) override;
-    bool WaitReadable(int ms) override { return m_child.WaitReadable(ms); }
-    bool OutputEnded() const override { return m_child.OutputEnded(); }
-    bool IsRunning() const override { return m_child.IsRunning(); }
-    std::string HowEnded() const override;
-    void End() override { m_child.Kill(); }
-    void Release(int graceMs) override;
-    int ProcessId() const override { return m_child.ProcessId(); }
-    int WaitHandle() const override { return m_child.OutputHandle(); }
-
-private:
-    std::string m_strPath;
-    CChildCommand m_command;
-    bool m_bCommand = false;
-    CChildProcess m_child;
-};
 
 // What the link needs of the window that owns it.
 class CLinkOwner {
@@ -125,12 +48,14 @@ public:
     EngineStart StartResult() const { return m_nStart; }
     // Mirrors the line, then writes it in one piece: 1 written, 0 failed.
     int Send(const char* text);
-    // Poll mode (buffer, size > 0): takes what the engine has written, at most `size` bytes, into
-    // `buffer` (which holds size + 1 bytes, for the terminating NUL) and mirrors it; 1 taken, 0 nothing
-    // waiting. Never waits.
-    // Acknowledgement mode (nullptr, 0): waits for the engine's next write, takes at most 20 bytes and
-    // mirrors them; 1 read, 0 failed (the engine's output has ended, or it stayed silent too long).
+    // Takes what the engine has written, at most `size` bytes, into `buffer` (which holds size + 1
+    // bytes, for the terminating NUL) and mirrors it; 1 taken, 0 nothing waiting. Never waits. Called as
+    // Receive(nullptr, 0) it is ReceiveAck().
     int Receive(char* buffer, int size);
+    // Waits for the engine's acknowledgement of a line: its next write, of which at most 20 bytes are
+    // taken and mirrored; 1 read, 0 failed (the engine's output has ended, or it stayed silent longer
+    // than the owner's acknowledgement time), which is reported.
+    int ReceiveAck();
     // What a read with a time limit found.
     enum ReadOutcome : int {
         kReadOk,       // a reply was taken and mirrored
@@ -143,10 +68,6 @@ public:
     // Waits at most `ms` for the engine to write something; true when something is waiting. Returns at
     // once when the engine's output has ended.
     bool WaitForOutput(int ms);
-    // Waits at most `ms` until one of `count` engines has written something or its output has ended;
-    // the mask of those that have (bit i for links[i]), 0 when none did in time. A link whose engine
-    // cannot be waited on counts as one that has, so a read without waiting looks at it.
-    static unsigned WaitForAnyOutput(CEnginePipe* const* links, int count, int ms);
     // Ends the engine and every process it started in its group now, and reaps it; the conversation is
     // over.
     void Terminate();
@@ -155,9 +76,13 @@ public:
     // True once nothing more can come from the engine: its output has ended (it exited, closed its
     // standard output, or never started) and everything it wrote has been taken.
     bool OutputEnded() const;
-    // How the engine ended, once it has: "exited with code 3", "killed by signal 11"; empty while it runs
-    // or after it was ended here.
-    std::string HowEnded() const;
+    // How the engine ended, once it has; not ended while it runs or after it was ended here.
+    CEngineEnd HowEnded() const;
+    // The descriptor to wait on for the engine's output, or -1 when its channel raises a wakeup instead
+    // (CEngineChannel::WaitHandle).
+    int WaitHandle() const { return m_pChannel->WaitHandle(); }
+    // A line of the referee's own in the engine's standard error log, where one is kept.
+    void Mark(const std::string& text) { m_pChannel->Mark(text); }
     // The engine's process id, also the id of its process group; -1 once it has been ended here or
     // handed to the background, or when it never started.
     int ProcessId() const { return m_pChannel->ProcessId(); }

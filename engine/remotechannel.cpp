@@ -34,6 +34,8 @@ void CRemoteSeat::Drop() {
     m_send = nullptr;
     m_bConnected = false;
     m_changed.notify_all();
+    for (const auto& [table, slot] : m_slots)
+        Wake(slot);
 }
 
 // An answer to what the slot asked; false when it is none. A frame that comes before the answer to the
@@ -81,6 +83,7 @@ bool CRemoteSeat::OnFrame(const CFrame& frame) {
     CSlot& slot = it->second;
     if (TakeAnswer(slot, frame)) {
         m_changed.notify_all();
+        Wake(slot);
         return true;
     }
     if (slot.nStale > 0 && (!slot.bStarted || slot.bClosed)) {
@@ -131,13 +134,14 @@ const CRemoteSeat::CSlot* CRemoteSeat::Held(int table, quint32 start) const {
 // A start takes the table's slot from whichever channel held it; the client ends the engine it ran there
 // before it starts the new one, and answers what it was asked before in order, so those answers come
 // first.
-EngineStart CRemoteSeat::Start(int table, quint32& start) {
+EngineStart CRemoteSeat::Start(int table, quint32& start, CWakeup* wakeup) {
     std::unique_lock<std::mutex> lock(m_mutex);
     CSlot& slot = m_slots[table];
     const bool sameConnection = slot.nConnection == m_nConnection;
     const int stale = sameConnection ? slot.nStale + (slot.nAsk != kAskNone ? 1 : 0) : 0;
     slot = CSlot{};
     slot.nStale = stale;
+    slot.pWakeup = wakeup;
     start = slot.nStart = ++m_nLastStart;
     if (!m_bConnected)
         return kEngineNotStarted;
@@ -252,14 +256,19 @@ bool CRemoteSeat::IsRunning(int table, quint32 start) const {
     return slot != nullptr && !slot->bClosed && slot->bStarted && !Lost(*slot) && slot->state.m_bRunning;
 }
 
-std::string CRemoteSeat::HowEnded(int table, quint32 start) const {
+CEngineEnd CRemoteSeat::HowEnded(int table, quint32 start) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     const CSlot* slot = Held(table, start);
+    CEngineEnd end;
     if (slot == nullptr || slot->bClosed || !slot->bStarted || slot->nStartResult != kEngineStarted)
-        return {};
-    if (Lost(*slot))
-        return kTextConnectionLost;
-    return EndedText(slot->state.m_nHow, slot->state.m_nValue);
+        return end;
+    if (Lost(*slot)) {
+        end.m_nHow = kEndLinkLost;
+    } else if (slot->state.m_nHow == kEndedExit || slot->state.m_nHow == kEndedSignal) {
+        end.m_nHow = slot->state.m_nHow == kEndedExit ? kEndExited : kEndSignalled;
+        end.m_nValue = slot->state.m_nValue;
+    }
+    return end;
 }
 
 // Ends (kFrameKill) or releases (kFrameRelease) the table's engine; a question still open is withdrawn,
@@ -270,6 +279,8 @@ void CRemoteSeat::Close(int table, quint32 start, char kind, int graceMs) {
     if (slot == nullptr || slot->bClosed)
         return;
     slot->bClosed = true;
+    // The table that closes it waits on it no more, and its wakeup may go before the slot does.
+    slot->pWakeup = nullptr;
     if (slot->nAsk != kAskNone)
         ++slot->nStale;
     slot->nAsk = kAskNone;
@@ -284,7 +295,11 @@ void CRemoteSeat::Close(int table, quint32 start, char kind, int graceMs) {
 
 CRemoteChannel::~CRemoteChannel() { End(); }
 
-EngineStart CRemoteChannel::Start() { return m_pSeat->Start(m_nTable, m_nStart); }
+EngineStart CRemoteChannel::Start() { return m_pSeat->Start(m_nTable, m_nStart, m_pWakeup); }
+
+std::string CRemoteChannel::StartFailure(const std::string& name, EngineStart result) const {
+    return "cannot start remote engine " + name + ": " + RemoteStartProblem(result, m_pSeat->IsConnected());
+}
 
 bool CRemoteChannel::Write(const char* bytes, int length, int timeoutMs) {
     return m_pSeat->Write(m_nTable, m_nStart, bytes, length, timeoutMs);
@@ -300,8 +315,21 @@ bool CRemoteChannel::OutputEnded() const { return m_pSeat->OutputEnded(m_nTable,
 
 bool CRemoteChannel::IsRunning() const { return m_pSeat->IsRunning(m_nTable, m_nStart); }
 
-std::string CRemoteChannel::HowEnded() const { return m_pSeat->HowEnded(m_nTable, m_nStart); }
+CEngineEnd CRemoteChannel::HowEnded() const { return m_pSeat->HowEnded(m_nTable, m_nStart); }
 
 void CRemoteChannel::End() { m_pSeat->Close(m_nTable, m_nStart, kFrameKill, 0); }
 
 void CRemoteChannel::Release(int graceMs) { m_pSeat->Close(m_nTable, m_nStart, kFrameRelease, graceMs); }
+
+std::string RemoteStartProblem(EngineStart result, bool connected) {
+    if (!connected)
+        return "its seat client is not connected";
+    switch (result) {
+    case kEngineNoProgram:
+        return "its seat client found no program to start";
+    case kEngineNoPipes:
+        return "its seat client could not make the pipes to its program";
+    default:
+        return "its seat client could not start its program, or did not answer in time";
+    }
+}

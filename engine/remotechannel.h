@@ -4,8 +4,9 @@
 // make of a local engine, and only when the table asks.
 #pragma once
 
-#include "engine/enginepipe.h"
+#include "engine/channel.h"
 #include "engine/remotewire.h"
+#include "engine/wakeup.h"
 
 #include <QByteArray>
 
@@ -66,15 +67,16 @@ private:
         bool bInputBroken = false;
         CEngineState state;
         int nStale = 0; // answers to questions withdrawn (an engine ended mid-read) that may still come
+        CWakeup* pWakeup = nullptr; // raised when an answer comes or the connection goes; null: none
     };
 
-    EngineStart Start(int table, quint32& start);
+    EngineStart Start(int table, quint32& start, CWakeup* wakeup);
     bool Write(int table, quint32 start, const char* bytes, int length, int timeoutMs);
     int Read(int table, quint32 start, char* buffer, int size, int ms);
     bool WaitReadable(int table, quint32 start, int ms);
     bool OutputEnded(int table, quint32 start) const;
     bool IsRunning(int table, quint32 start) const;
-    std::string HowEnded(int table, quint32 start) const;
+    CEngineEnd HowEnded(int table, quint32 start) const;
     void Close(int table, quint32 start, char kind, int graceMs);
 
     // The slot `table` when the channel with `start` holds it; null otherwise. Under the lock.
@@ -83,6 +85,10 @@ private:
     bool Lost(const CSlot& slot) const { return !m_bConnected || slot.nConnection != m_nConnection; }
     void Send(const QByteArray& frame);
     bool TakeAnswer(CSlot& slot, const CFrame& frame);
+    static void Wake(const CSlot& slot) {
+        if (slot.pWakeup != nullptr)
+            slot.pWakeup->Raise();
+    }
 
     std::string m_strName;
     mutable std::mutex m_mutex;
@@ -106,6 +112,7 @@ public:
     // Asks the client to start (or start afresh) its program for this table; not started when no client
     // is connected or it does not answer within the answer time.
     EngineStart Start() override;
+    std::string StartFailure(const std::string& name, EngineStart result) const override;
     // Sends the bytes on; false once the client has said a line could not be written, or the engine is
     // gone. Whether these bytes could be written shows at the next read.
     bool Write(const char* bytes, int length, int timeoutMs) override;
@@ -114,16 +121,22 @@ public:
     bool WaitReadable(int ms) override;
     bool OutputEnded() const override;
     bool IsRunning() const override;
-    // As a child's, and "lost its connection" when the client's connection dropped.
-    std::string HowEnded() const override;
+    // As a child's, and kEndLinkLost when the client's connection dropped.
+    CEngineEnd HowEnded() const override;
     void End() override;
     void Release(int graceMs) override;
+    // The engine's answers come on the network's thread: the table's wakeup is raised when one comes.
+    void WakeOn(CWakeup* wakeup) override { m_pWakeup = wakeup; }
 
 private:
     std::shared_ptr<CRemoteSeat> m_pSeat;
     int m_nTable;
     quint32 m_nStart = 0;
+    CWakeup* m_pWakeup = nullptr;
 };
 
 // How a remote engine whose client's connection dropped ended.
 inline constexpr char kTextConnectionLost[] = "lost its connection";
+
+// Why a remote engine's seat client did not start it; `connected` whether the client is connected now.
+std::string RemoteStartProblem(EngineStart result, bool connected);

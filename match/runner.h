@@ -1,20 +1,22 @@
 // A whole match: the games of the plan handed to a fixed number of tables, each with its own engine
-// processes; every finished game appended to the record in game order and flushed, after the header
-// that says what match it is; faults reported as they happen and engines withdrawn by the fault policy;
-// progress while it runs; the standings at the end.
+// processes, on worker threads; the event stream of every table fanned out to the record writer, the
+// progress display and the events file; the standings at the end.
 #pragma once
 
 #include "deals/dealset.h"
 #include "match/options.h"
 #include "match/records.h"
 #include "match/standings.h"
+#include "match/table.h"
 
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
-class CSeatServer;
+class CEngineFactory;
+class CRecordWriter;
 
 class CMatchRunner {
 public:
@@ -31,28 +33,21 @@ public:
     long long Exchanges() const { return m_nExchanges; }
 
 private:
-    struct CShared;
+    class CFanOut;
 
-    bool ReadRecord(const CMatchHeader& header, CShared& shared, bool& hasGames, std::string& error);
     CGameSetup Setup(long long game) const;
-    void PlayTable(int table, CShared& shared);
-    void Finish(CShared& shared, std::size_t slot, CGameRecord record);
-    void WriteInOrder(CShared& shared);
-    void Withdraw(CShared& shared, CGameRecord& record);
-    void Test(CShared& shared, const CGameRecord& record);
-    void Report(CShared& shared);
-    void Say(CShared& shared, const std::string& line);
-    // Remote engines: the seat server, their clients waited for, before a game and at the end.
-    bool OpenSeats(CShared& shared, CMatchHeader& header, std::string& error, int& exitCode);
-    bool AwaitClients(CShared& shared, const CGameSetup& setup);
-    GameResult PlayAtTable(CMatchTable& table, CShared& shared, const CGameSetup& setup, CGameRecord& record);
-    void CloseSeats(bool matchOver);
+    // One table's worker: games handed out in plan order until none is left or the run halts.
+    void PlayTable(int table, CRecordWriter& writer, CEngineFactory& engines, CTableEvents& events,
+                   const CWakeup& stop, const QElapsedTimer& clock);
+    // A game recorded unplayed, its engines withdrawn: told on the event stream as any game is.
+    void RecordUnplayed(const CGameSetup& setup, const std::string (&details)[kSeats], CTableEvents& events,
+                        const QElapsedTimer& clock);
 
     CRunOptions m_options;
     std::vector<DealSetCodes> m_sets;
     const std::atomic<bool>* m_pStop;
     CMatchPlan m_plan;
-    std::unique_ptr<CSeatServer> m_pSeats; // while a match with remote engines runs
+    std::atomic<std::size_t> m_nNext{0}; // the next game to hand out, into the record writer's ToPlay()
     std::atomic<long long> m_nEvents{0};
     std::atomic<long long> m_nExchanges{0};
 };

@@ -51,7 +51,8 @@ public:
 
     // The channel to the remote engine `name` at `table` (1..65535); null for a name with no seat.
     std::unique_ptr<CEngineChannel> MakeChannel(const std::string& name, int table) const;
-    bool IsRemote(const std::string& name) const { return Seat(name) != nullptr; }
+    // Whether `name` has a seat here: a remote engine of the match.
+    bool HasSeat(const std::string& name) const { return Seat(name) != nullptr; }
     bool IsConnected(const std::string& name) const;
     // The address its client connects from now, or did last: "192.0.2.7:50412"; empty before.
     std::string ClientAddress(const std::string& name) const;

@@ -1,12 +1,19 @@
 // The unattended table: three engines, each hearing exactly the conversation the console gives an engine
 // at its seat, with the other seats' bids and plays relayed as the console relays an operator's. Every
-// seat is refereed; a fault ends the game and charges each faulty engine the timeout penalty.
+// seat is refereed; a fault ends the game and charges each faulty engine the timeout penalty. The table's
+// game loop is synchronous and knows no transport: it gets its engines from the match's engine factory,
+// sleeps on one wakeup while it awaits answers, charges one clock per seat, and tells what happens to the
+// match's event sink.
 #pragma once
 
-#include "engine/enginepipe.h"
+#include "engine/wakeup.h"
+#include "match/engines.h"
+#include "match/events.h"
+#include "match/faults.h"
 #include "protocol/lines.h"
 #include "record/record.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -17,12 +24,13 @@
 #include <vector>
 
 class CSeatLink;
-class CSeatServer;
 
 // How long a freshly started engine has for its first answer, loading what it needs.
 inline constexpr int kStartTimeoutMs = 30000;
 // How much of an engine's standard error one log keeps.
 inline constexpr long long kErrorLogBytes = 10LL << 20;
+// Every seat, as a mask of seats.
+inline constexpr unsigned kAllSeats = (1u << kSeats) - 1;
 
 struct CTableSettings {
     int m_nTimeoutMs = kAnswerTimeoutMs;     // for each answer, acknowledgements included
@@ -41,15 +49,10 @@ struct CTableSettings {
     long long m_nErrorLogBytes = kErrorLogBytes;
     int m_nTable = 1;                           // the table's number, in log file names
     const std::atomic<bool>* m_pStop = nullptr; // set when the run is to stop at once
-};
-
-struct CSeatEngine {
-    int m_nIndex = 0; // the engine's index in the match, which keeps one process per table
-    std::string m_strName;
-    CChildCommand m_command; // the program found, its arguments, folder and environment
-    // A remote engine is reached through this server's seat of m_strName, as the table's own engine
-    // behind its seat client, instead of being started here; null for a local engine.
-    const CSeatServer* m_pSeatServer = nullptr;
+    int m_nStopHandle = -1;                     // readable once m_pStop is set, which wakes the table
+    CEngineFactory* m_pEngines = nullptr;       // where engines come from; null: child programs here
+    CTableEvents* m_pEvents = nullptr;          // told every event; null: none
+    const QElapsedTimer* m_pClock = nullptr;    // the run's clock, for the events' times
 };
 
 struct CGameSetup {
@@ -84,9 +87,6 @@ public:
     void EndEngine(int index);
 
     const std::string& StartError() const { return m_strStartError; }
-    // What the last game's engines failed after it was over, which charges nobody (a line each); taken
-    // once.
-    std::vector<std::string> TakeLateFaults() { return std::exchange(m_vLateFaults, {}); }
     // The seat whose engine could not be started, after kGameNoEngine.
     int StartFailedSeat() const { return m_nStartFailedSeat; }
     // Table events so far: deal starts, bids, plays, hand-overs and deal ends, each heard by every seat.
@@ -100,23 +100,12 @@ private:
     CSeatLink* Link(const CSeatEngine& engine, int seat);
 
     CTableSettings m_settings;
+    CLocalEngines m_localEngines;
+    // Declared before the links, whose channels raise it: it outlives them.
+    CWakeup m_wakeup;
     std::map<int, std::unique_ptr<CSeatLink>> m_links; // by engine index
     std::string m_strStartError;
-    std::vector<std::string> m_vLateFaults;
     int m_nStartFailedSeat = -1;
     long long m_nEvents = 0;
     long long m_nExchanges = 0;
 };
-
-// Why an engine's program cannot be started, and what to do about it: `file` the file tried, and for a
-// script the interpreter its "#!" line names.
-std::string StartProblem(EngineStart result, const CChildCommand& command, const std::string& file,
-                         const std::string& interpreter = std::string());
-
-// Why a remote engine's seat client did not start it; `connected` whether the client is connected now.
-std::string RemoteStartProblem(EngineStart result, bool connected);
-
-// The record of a game not played because engines were withdrawn: each seat with a detail in `details`
-// (an empty one: not withdrawn) is charged a withdrawn fault, as a timeout is charged, and nobody is
-// started.
-void RecordWithdrawn(const CGameSetup& setup, const std::string (&details)[kSeats], CGameRecord& record);

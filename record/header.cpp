@@ -113,7 +113,8 @@ std::string FormatHeaderLine(const CMatchHeader& h) {
                (h.m_strDeals == "keys" ? std::string(",\"key\":") + (h.m_bKey ? "true" : "false") : "");
     out += "},\"seatings\":" + Quoted(h.m_strSeatings) + ",\"timeout_ms\":" + std::to_string(h.m_nTimeoutMs) +
            ",\"game_time_ms\":" + std::to_string(h.m_nGameTimeMs) +
-           ",\"increment_ms\":" + std::to_string(h.m_nIncrementMs) +
+           // Only a match with an increment names it, so a header of a match without one is as it ever was.
+           (h.m_nIncrementMs > 0 ? ",\"increment_ms\":" + std::to_string(h.m_nIncrementMs) : std::string()) +
            ",\"start_timeout_ms\":" + std::to_string(h.m_nStartTimeoutMs) +
            ",\"max_faults\":" + std::to_string(h.m_nMaxFaults) + ",\"info\":[";
     for (int i = 0; i < CMatchHeader::kInfoValues; ++i)

@@ -50,7 +50,7 @@ void CKarvelonDlg::TellEngine(const char* line) {
     m_pEngine->Send(line);
     m_ackWait.start();
     m_bAwaitingAck = 1;
-    m_pEngine->Receive(nullptr, 0);
+    m_pEngine->ReceiveAck();
     m_bAwaitingAck = 0;
     ShowControl(IDC_COUNTDOWN, false);
 }

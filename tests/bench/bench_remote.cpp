@@ -13,6 +13,8 @@
 //
 //   build/tests/bench/bench_remote
 #include "deals/dealset.h"
+#include "engine/enginepipe.h"
+#include "match/remoteengines.h"
 #include "match/seatserver.h"
 #include "match/table.h"
 
@@ -44,6 +46,22 @@ constexpr int kEvents = 2000;
 constexpr char kInfo[] = "INFO 1,4,1,9,9,3150\n";
 
 using Link = std::unique_ptr<CEnginePipe>;
+
+// South's engine reached through its seat client, West's and East's run here.
+class CSouthRemote final : public CEngineFactory {
+public:
+    explicit CSouthRemote(const CSeatServer& server) : m_server(server) {}
+    std::unique_ptr<CEngineChannel> MakeChannel(const CSeatEngine& engine, int table,
+                                                const std::shared_ptr<CErrorLog>& errors) override {
+        return engine.m_nIndex == 1 ? m_server.MakeChannel(engine.m_strName, table)
+                                    : m_local.MakeChannel(engine, table, errors);
+    }
+    bool RunsHere(const CSeatEngine& engine) const override { return engine.m_nIndex != 1; }
+
+private:
+    const CSeatServer& m_server;
+    CLocalEngines m_local;
+};
 
 Link Quiet(Link link) {
     link->SetLogFile(QString());
@@ -282,13 +300,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_remote: the seat clients did not connect\n");
         return 1;
     }
-    CSeatEngine localSeats[kSeats], mixedSeats[kSeats], remoteSeats[kSeats];
-    for (int s = 0; s < kSeats; ++s) {
-        localSeats[s] = CSeatEngine{s, kNames[s], ChildCommandOf(sample)};
-        remoteSeats[s] = localSeats[s];
-        remoteSeats[s].m_pSeatServer = &tableServer;
-        mixedSeats[s] = s == 1 ? remoteSeats[s] : localSeats[s];
-    }
+    // The same engines at each table; whether each is reached through its seat client is the table's
+    // engine factory's to say.
+    CSeatEngine seats[kSeats];
+    for (int s = 0; s < kSeats; ++s)
+        seats[s] = CSeatEngine{s, kNames[s], ChildCommandOf(sample)};
+    CRemoteEngines allRemote(tableServer);
+    CSouthRemote southRemote(tableServer);
     std::vector<double> localTable, mixedTable, remoteTable;
     {
         // One table of each kind, numbered apart so that each remote engine runs once per table, as in a
@@ -296,14 +314,16 @@ int main(int argc, char** argv) {
         CTableSettings tableSettings;
         CMatchTable local(tableSettings);
         tableSettings.m_nTable = 2;
+        tableSettings.m_pEngines = &southRemote;
         CMatchTable mixed(tableSettings);
         tableSettings.m_nTable = 3;
+        tableSettings.m_pEngines = &allRemote;
         CMatchTable remote(tableSettings);
         std::vector<std::array<int, kSeats>> scores;
         for (int round = -1; round < kRounds; ++round) {
-            const double l = TableGamesUs(local, localSeats, deals, scores);
-            const double m = TableGamesUs(mixed, mixedSeats, deals, scores);
-            const double r = TableGamesUs(remote, remoteSeats, deals, scores);
+            const double l = TableGamesUs(local, seats, deals, scores);
+            const double m = TableGamesUs(mixed, seats, deals, scores);
+            const double r = TableGamesUs(remote, seats, deals, scores);
             if (l < 0 || m < 0 || r < 0) {
                 std::fprintf(stderr, "bench_remote: a game at a match table was not the local table's\n");
                 return 1;

@@ -293,6 +293,38 @@ TEST(MatchClocks, GameTimeIsChargedOnTheCrossingAnswer) {
     EXPECT_GE(record.m_vPlayMs[0], 700);
 }
 
+// The same engine against 1.5 s an answer: without an increment its third answer crosses its game time;
+// with 400 ms added after each answer it stays inside, all three are taken, and only the question it
+// leaves unanswered is a timeout, of the answer time.
+TEST(MatchClocks, AnIncrementKeepsASeatInsideItsGameTime) {
+    for (const int increment : {0, 400}) {
+        CMatchFolder folder;
+        QString paths[kSeats] = {folder.ScriptedEngine(QStringLiteral("west"),
+                                                       "bid late 700 1\nplay late 700 0\nplay late 700 1\n"),
+                                 folder.ScriptedEngine(QStringLiteral("south"), "bid 0\nplay -1\nplay -1\n"),
+                                 folder.ScriptedEngine(QStringLiteral("east"), "bid 0\nplay -1\nplay -1\n")};
+        COrderedDeal deal;
+        CTableSettings settings;
+        settings.m_nTimeoutMs = 1500;
+        settings.m_nGameTimeMs = 2000;
+        settings.m_nIncrementMs = increment;
+        CMatchTable table(settings);
+        CGameRecord record;
+        ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+        ASSERT_EQ(record.FaultCount(), 1) << increment;
+        EXPECT_EQ(record.m_fault.m_nSeat, 0);
+        EXPECT_EQ(record.m_fault.m_nKind, kTimeoutFault);
+        if (increment == 0) {
+            EXPECT_EQ(record.m_vPlays.size(), 3u);
+            EXPECT_TRUE(record.m_fault.m_strDetail.ends_with("game time of 2 s"))
+                << record.m_fault.m_strDetail;
+        } else {
+            EXPECT_EQ(record.m_vPlays.size(), 6u);
+            EXPECT_EQ(record.m_fault.m_strDetail, "no answer to PLAY WHAT within 1.5 s");
+        }
+    }
+}
+
 // An engine that needs a second to start is not charged for it within the start time, and is once the
 // start time is shorter.
 struct CStartCase {

@@ -10,6 +10,9 @@
 #include "support/children.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <csignal>
@@ -795,3 +798,108 @@ TEST(MatchRun, BentRecordsAndMixedMatchesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The games the events of a match tell, rebuilt as records: each game's start, bids, plays, faults and end.
+std::map<int, CGameRecord> GamesOfEvents(const std::string& events) {
+    std::map<int, CGameRecord> open, ended;
+    std::istringstream in(events);
+    for (std::string text; std::getline(in, text);) {
+        const QJsonObject e = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+        EXPECT_FALSE(e.isEmpty()) << text;
+        const std::string kind = e.value("event").toString().toStdString();
+        const int game = e.value("game").toInt();
+        CGameRecord& r = open[game];
+        auto ints = [&](const char* key) {
+            std::vector<int> values;
+            for (const QJsonValue& v : e.value(key).toArray())
+                values.push_back(v.toInt());
+            return values;
+        };
+        if (kind == "game_start") {
+            r = CGameRecord{};
+            r.m_nGame = game;
+            r.m_nGroup = e.value("group").toInt();
+            r.m_nSet = e.value("set").toInt();
+            r.m_nDeal = e.value("deal").toInt();
+            r.m_nSeating = e.value("seating").toInt();
+            for (int s = 0; s < kSeats; ++s)
+                r.m_aEngines[s] = e.value("engines").toArray()[s].toString().toStdString();
+            const std::vector<int> cards = ints("cards");
+            EXPECT_EQ(cards.size(), std::size_t(kPackSize));
+            std::copy(cards.begin(), cards.end(), r.m_aDeal);
+            r.m_bThinkTimes = true;
+        } else if (kind == "bid") {
+            r.m_vBids.push_back({e.value("seat").toInt(), e.value("bid").toInt()});
+            r.m_vBidMs.push_back(e.value("ms").toInt());
+        } else if (kind == "play") {
+            CRecordPlay play{e.value("seat").toInt(), {}};
+            ClearRow(play.m_aCards);
+            const std::vector<int> cards = ints("cards");
+            std::copy(cards.begin(), cards.end(), play.m_aCards);
+            r.m_vPlays.push_back(play);
+            r.m_vPlayMs.push_back(e.value("ms").toInt());
+        } else if (kind == "fault") {
+            CRecordFault fault;
+            fault.m_nSeat = e.value("seat").toInt();
+            fault.m_strEngine = e.value("engine").toString().toStdString();
+            fault.m_nKind = FaultKindNamed(e.value("kind").toString().toStdString());
+            fault.m_strDetail = e.value("detail").toString().toStdString();
+            fault.m_bReply = e.contains("reply");
+            fault.m_strReply = e.value("reply").toString().toStdString();
+            fault.m_vCards = ints("cards");
+            fault.m_nCode = e.value("code").toInt();
+            (r.HasFault() ? r.m_vMoreFaults.emplace_back() : r.m_fault) = fault;
+        } else if (kind == "game_end" && !e.value("stopped").toBool()) {
+            r.m_nDeclarer = e.value("declarer").toInt();
+            r.m_nBid = e.value("bid").toInt();
+            r.m_nBombs = e.value("bombs").toInt();
+            r.m_nRocket = e.value("rocket").toInt();
+            r.m_nDeclarerSpring = ints("springs").at(0);
+            r.m_nDefenderSpring = ints("springs").at(1);
+            const std::vector<int> scores = ints("scores");
+            std::copy(scores.begin(), scores.end(), r.m_aScores);
+            ended[game] = r;
+            open.erase(game);
+        }
+    }
+    return ended;
+}
+
+} // namespace
+
+// The events file of a match, on two tables with an engine whose bids are faults until it is withdrawn,
+// tells every game of the record: rebuilt from its events, each is its record line to the byte, think
+// times included.
+TEST(MatchEvents, ReplayGameByGameToTheRecordsGames) {
+    CMatchFolder folder;
+    const QString odd =
+        folder.ScriptedEngine(QStringLiteral("odd"), "bid say BID A7\\n\nbid 0\nbid say BID A7\\n\n");
+    const CRun run = RunMatch(QStringList{"--seed", "1", "--quiet", "--max-faults", "3", "--concurrency", "2",
+                                          "--events", "events.jsonl", "--out", "match.jsonl", "odd=" + odd} +
+                                  SampleEngines({"a", "b"}),
+                              folder.Path(QString()));
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    const std::map<int, CGameRecord> games = GamesOfEvents(folder.Read(QStringLiteral("events.jsonl")));
+    std::istringstream record(GameLines(folder.Read(QStringLiteral("match.jsonl"))));
+    int lines = 0;
+    std::set<std::string> kinds;
+    for (std::string line; std::getline(record, line); ++lines) {
+        CGameRecord game;
+        ASSERT_TRUE(ParseRecordLine(line, game));
+        const auto told = games.find(game.m_nGame);
+        ASSERT_NE(told, games.end()) << "game " << game.m_nGame << " is in no event";
+        EXPECT_EQ(FormatRecordLine(told->second), line + "\n");
+        for (int i = 0; i < game.FaultCount(); ++i)
+            kinds.insert(FaultKindName(game.FaultAt(i).m_nKind));
+    }
+    EXPECT_EQ(lines, 27);
+    EXPECT_EQ(games.size(), 27u);
+    EXPECT_EQ(kinds, (std::set<std::string>{"bid", "withdrawn"}));
+    // Every line an engine was sent is an event of its own, and its answer another: no line goes unanswered
+    // here, where every fault is an answer the rules refuse.
+    const std::string events = folder.Read(QStringLiteral("events.jsonl"));
+    EXPECT_GT(Count(events, R"("event":"line")"), 27 * 10);
+    EXPECT_EQ(Count(events, R"("event":"line")"), Count(events, R"("event":"answer")"));
+}

@@ -150,7 +150,7 @@ struct CChannelCase {
 std::string Gone(const CEngineChannel& channel) {
     if (channel.IsRunning())
         return channel.OutputEnded() ? "gone: closed its output" : "gone: closed its input";
-    const std::string how = channel.HowEnded();
+    const std::string how = EngineEndText(channel.HowEnded());
     return "gone: " + (how.empty() ? std::string("ended") : how);
 }
 
@@ -302,7 +302,7 @@ TEST(RemoteSeat, DroppedConnectionEndsTheEngineAndTheClientComesBack) {
     cut.join();
     EXPECT_FALSE(link->IsRunning());
     EXPECT_TRUE(link->OutputEnded());
-    EXPECT_EQ(link->HowEnded(), kTextConnectionLost);
+    EXPECT_EQ(EngineEndText(link->HowEnded()), kTextConnectionLost);
     EXPECT_EQ(link->Send("GAME OVER\n"), 0);
     link.reset();
 
@@ -372,7 +372,7 @@ TEST_P(RemoteInterrupt, ClientEndsEveryEngineItStarted) {
     ASSERT_TRUE(Eventually([&] { return !room.server.IsConnected("alice"); }));
     for (auto& link : links) {
         EXPECT_EQ(link->Send("BID WHAT\n"), 0);
-        EXPECT_EQ(link->HowEnded(), kTextConnectionLost);
+        EXPECT_EQ(EngineEndText(link->HowEnded()), kTextConnectionLost);
     }
 }
 

@@ -285,8 +285,8 @@ TEST(SeatTokens, WeakOrOddTokensAndTwinSeatsAreRefused) {
     EXPECT_FALSE(server.AddSeat("bob", token, why));
     EXPECT_NE(why.find("same token"), std::string::npos) << why;
     EXPECT_FALSE(server.AddSeat("carol", "secret", why));
-    EXPECT_TRUE(server.IsRemote("alice"));
-    EXPECT_FALSE(server.IsRemote("bob"));
+    EXPECT_TRUE(server.HasSeat("alice"));
+    EXPECT_FALSE(server.HasSeat("bob"));
     EXPECT_EQ(server.MakeChannel("bob", 1), nullptr);
     EXPECT_EQ(server.MakeChannel("alice", 0), nullptr);
 }
