@@ -36,6 +36,8 @@ public:
     // the `last`.
     void Show(const CState& state, double seconds, bool last);
     bool Terminal() const { return m_bTerminal; }
+    // Whether the progress line is renewed in place, which wants renewing often.
+    bool ShowsInPlace() const { return m_bShowsInPlace; }
 
     // Faults of a game as it ends, and what engines failed after their game was decided.
     void OnEvent(const CTableEvent& event) override;

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kProgressTickMs = 200; // how often the progress line is renewed, and the stop looked at
+constexpr int kProgressTickMs = 200; // how often a progress line in place is renewed, and the stop looked at
+constexpr int kQuietTickMs = 1000;   // how often the stop is looked at otherwise
 
 // The events file: every event as a line, in the order the tables tell them, flushed at every game's end
 // so that a reader following it sees whole games.
@@ -234,10 +235,11 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
         threads.back()->start();
     }
     bool raised = false;
+    const int tickMs = display.ShowsInPlace() ? kProgressTickMs : kQuietTickMs;
     for (;;) {
         bool running = false;
         for (auto& thread : threads)
-            running = running || !thread->wait(QDeadlineTimer(running ? 0 : kProgressTickMs));
+            running = running || !thread->wait(QDeadlineTimer(running ? 0 : tickMs));
         if (!running)
             break;
         if (!raised && m_pStop != nullptr && m_pStop->load()) {

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kMaxWaitingConnections = 64; // still to show a token; the oldest gives way to a new one
-constexpr int kSweepMs = 100;              // how often deadlines are looked at
 constexpr int kClosingMs = 1000;           // a refused client's time to take its refusal
 constexpr qint64 kMaxUnsentBytes = 1 << 20;
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
@@ -82,9 +81,10 @@ public:
             error = errorString();
             return false;
         }
-        m_sweep.setInterval(kSweepMs);
+        // The deadlines are looked at when the soonest of them comes, not at a pace: an idle server sleeps.
+        m_sweep.setSingleShot(true);
         connect(&m_sweep, &QTimer::timeout, this, [this] { Sweep(); });
-        m_sweep.start();
+        ScheduleSweep();
         return true;
     }
 
@@ -139,6 +139,7 @@ protected:
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->setReadBufferSize(kSocketReadBuffer);
         connect(socket, &QIODevice::readyRead, this, [this, id] { OnReadable(id); });
+        ScheduleSweep();
         connect(socket, &QAbstractSocket::disconnected, this,
                 [this, id] { Close(id, "it closed the connection"); });
         connect(socket, &QAbstractSocket::errorOccurred, this,
@@ -234,6 +235,7 @@ private:
     // The connection is closed once what it was last sent is out, or after kClosingMs.
     void Closing(quint64 id) {
         m_connections[id].nClosingMs = Now();
+        ScheduleSweep();
         QMetaObject::invokeMethod(
             this,
             [this, id] {
@@ -369,6 +371,38 @@ private:
             it->second.nPartialMs = it->second.reader.HasPartial()
                                         ? (it->second.nPartialMs >= 0 ? it->second.nPartialMs : Now())
                                         : -1;
+        ScheduleSweep();
+    }
+
+    // The sweep comes at the soonest deadline of any connection: its refusal's time up, its token due, a
+    // frame begun and due whole, its silence too long, or its next ping.
+    void ScheduleSweep() {
+        if (!isListening() && m_connections.empty())
+            return;
+        qint64 soonest = -1;
+        auto due = [&](qint64 at) { soonest = soonest < 0 ? at : std::min(soonest, at); };
+        for (const auto& [id, connection] : m_connections) {
+            if (connection.bDead)
+                continue;
+            if (connection.nClosingMs >= 0) {
+                due(connection.nClosingMs + kClosingMs);
+            } else if (connection.pSeat == nullptr) {
+                due(connection.nOpenedMs + kTokenDeadlineMs);
+            } else {
+                if (connection.nPartialMs >= 0)
+                    due(connection.nPartialMs + kFrameDeadlineMs);
+                due(connection.nHeardMs + kSilenceLimitMs);
+                due(connection.nPingedMs + kPingIntervalMs);
+            }
+        }
+        if (soonest < 0) {
+            m_sweep.stop();
+            return;
+        }
+        // A sweep already due sooner stands; one just past its deadline is one millisecond off.
+        const int wait = static_cast<int>(std::clamp<qint64>(soonest - Now() + 1, 0, 1 << 30));
+        if (!m_sweep.isActive() || m_sweep.remainingTime() > wait)
+            m_sweep.start(wait);
     }
 
     void Cut(quint64 id) {
@@ -422,6 +456,7 @@ private:
                 Send(id, EncodeFrame(0, kFramePing));
             }
         }
+        ScheduleSweep();
     }
 
     const std::vector<CSeatEntry>& m_seats;
