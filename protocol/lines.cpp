@@ -1,5 +1,6 @@
 // The protocol's lines, built and read in both directions.
 #include "protocol/lines.h"
+#include "rules/seatview.h"
 
 #include <algorithm>
 #include <climits>
@@ -188,4 +189,32 @@ std::string FormatPlayReply(int seat, const int* cards, int count) {
     char line[kPlayLineBytes];
     FormatPlayLine(line, sizeof line, cards, count, seat);
     return line;
+}
+
+int HearLine(CSeatView& view, const CRefereeLine& heard) {
+    switch (heard.m_nKind) {
+    case kHeardBidWhat:
+    case kHeardPlayWhat:
+        view.TakeTurn();
+        break;
+    case kHeardDeal:
+        if (heard.m_nSeat >= 0)
+            view.Start(heard.m_nSeat, heard.m_aCards);
+        break;
+    case kHeardBid:
+        view.HearBid(heard.m_nSeat, heard.m_nBid);
+        break;
+    case kHeardLeftover:
+        view.HearLeftover(heard.m_nSeat, heard.m_aCards);
+        break;
+    case kHeardPlay:
+        // Own plays are never relayed; a line that claims to be one is not counted twice.
+        view.HearPlay(heard.m_nSeat, heard.m_aCards);
+        break;
+    default:
+        // Everything else (the handshake, INFO, GAME OVER, a line of a later protocol) only gets an
+        // acknowledgement.
+        break;
+    }
+    return heard.m_nKind;
 }

@@ -108,3 +108,8 @@ bool ParsePlayReply(const char* text, int* row);
 // A bid reply in a zero-filled buffer of at least kBidReplyBytes: the byte at index 5 minus "0";
 // anything outside 0..3 is no bid.
 int ParseBidReply(const char* text);
+
+class CSeatView;
+// Tells an engine's seat view what a line from the referee says: its deal, the bids and plays relayed, the
+// hand-over, and the turn when it is asked. Returns the line's kind; the engine answers the questions.
+int HearLine(CSeatView& view, const CRefereeLine& heard);

@@ -6,35 +6,16 @@
 
 bool CSampleEngine::Answer(const std::string& line, std::string& reply) {
     reply = kLineAck;
-    const CRefereeLine heard = ReadRefereeLine(line);
-    switch (heard.m_nKind) {
+    switch (HearLine(m_view, ReadRefereeLine(line))) {
     case kHeardExit:
         return false;
     case kHeardBidWhat:
-        m_view.TakeTurn();
         reply = ChooseBidReply();
         break;
     case kHeardPlayWhat:
-        m_view.TakeTurn();
         reply = ChoosePlayReply();
         break;
-    case kHeardDeal:
-        if (heard.m_nSeat >= 0)
-            m_view.Start(heard.m_nSeat, heard.m_aCards);
-        break;
-    case kHeardBid:
-        m_view.HearBid(heard.m_nSeat, heard.m_nBid);
-        break;
-    case kHeardLeftover:
-        m_view.HearLeftover(heard.m_nSeat, heard.m_aCards);
-        break;
-    case kHeardPlay:
-        // The console never relays the engine's own plays; a line that claims to is not counted twice.
-        m_view.HearPlay(heard.m_nSeat, heard.m_aCards);
-        break;
     default:
-        // Everything else (the handshake, INFO, GAME OVER, a line of a later protocol) is only
-        // acknowledged.
         break;
     }
     return true;

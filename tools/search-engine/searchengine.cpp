@@ -23,33 +23,10 @@ bool CSearchEngine::Answer(const std::string& line, std::string& reply, std::int
     if (heard.m_nKind == kHeardDeal)
         m_nHeard = 0;
     m_nHeard = CRandom::Mix(m_nHeard, HashOf(line));
-    switch (heard.m_nKind) {
-    case kHeardBidWhat:
-    case kHeardPlayWhat: {
+    if (HearLine(m_view, heard) == kHeardBidWhat || heard.m_nKind == kHeardPlayWhat) {
         const std::uint64_t seed = CRandom::Mix(m_options.nSeed, m_nHeard);
         const CBudget budget(m_options.nPlayouts, m_options.nThinkMs, askedUs, m_options.pClock);
-        m_view.TakeTurn();
         reply = heard.m_nKind == kHeardBidWhat ? ChooseBidReply(seed, budget) : ChoosePlayReply(seed, budget);
-        break;
-    }
-    case kHeardDeal:
-        if (heard.m_nSeat >= 0)
-            m_view.Start(heard.m_nSeat, heard.m_aCards);
-        break;
-    case kHeardLeftover:
-        m_view.HearLeftover(heard.m_nSeat, heard.m_aCards);
-        break;
-    case kHeardBid:
-        m_view.HearBid(heard.m_nSeat, heard.m_nBid);
-        break;
-    case kHeardPlay:
-        // Own plays are never relayed; a line that claims to be one is not counted twice.
-        m_view.HearPlay(heard.m_nSeat, heard.m_aCards);
-        break;
-    default:
-        // Everything else (the handshake, INFO, GAME OVER, a line of a later protocol) is only
-        // acknowledged.
-        break;
     }
     return true;
 }
