@@ -3,10 +3,12 @@
 #include "rules/seatview.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -15,8 +17,17 @@ constexpr int kWorkBytes = 100; // the codes of a DEAL or PLAY line are joined h
 // Joins `count` codes, each followed by ",", into `work`; returns the length.
 int JoinCodes(char* work, int size, const int* cards, int count) {
     int length = 0;
-    for (int i = 0; i < count && length < size; ++i)
-        length += std::snprintf(work + length, size - length, "%d,", cards[i]);
+    for (int i = 0; i < count && length < size; ++i) {
+        // As a printf of "%d," would write it, cut short where the room ends, a NUL after it.
+        char field[16];
+        char* end = std::to_chars(field, field + sizeof field - 1, cards[i]).ptr;
+        *end++ = ',';
+        const int n = static_cast<int>(end - field);
+        const int written = std::min(n, size - length - 1);
+        std::memcpy(work + length, field, static_cast<std::size_t>(written));
+        work[length + written] = '\0';
+        length += n;
+    }
     return std::min(length, size - 1);
 }
 
@@ -38,15 +49,15 @@ int ParseField(const char* at, const char* end) {
 // The codes joined by commas in `text`, into `row` (-1 after them): each field a decimal number after
 // white space; a field that is no card code, or a code already there, is left out. A first field of -1 is
 // the pass, all -1.
-void ReadCodes(const std::string& text, int* row) {
+void ReadCodes(std::string_view text, int* row) {
     ClearRow(row);
     int count = 0;
     for (std::size_t at = 0; at <= text.size() && count < kMaxCards;) {
         std::size_t comma = text.find(',', at);
-        if (comma == std::string::npos)
+        if (comma == std::string_view::npos)
             comma = text.size();
-        const char* field = text.c_str() + at;
-        const char* end = text.c_str() + comma;
+        const char* field = text.data() + at;
+        const char* end = text.data() + comma;
         const char* digits = field;
         while (digits < end && (*digits == ' ' || *digits == '\t'))
             ++digits;
@@ -63,13 +74,22 @@ void ReadCodes(const std::string& text, int* row) {
     }
 }
 
-bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+bool StartsWith(std::string_view line, std::string_view prefix) {
+    return line.substr(0, prefix.size()) == prefix;
+}
 
 // `line` without its line end is the protocol line `text`.
-bool Is(const std::string& line, const char* text) { return line + "\n" == text; }
+bool Is(std::string_view line, std::string_view text) {
+    return line.size() + 1 == text.size() && text.back() == '\n' && text.substr(0, line.size()) == line;
+}
 
 // The seat of the letter at `at`; -1 for anything else.
-int SeatAt(const std::string& line, std::size_t at) { return at < line.size() ? SeatOfLetter(line[at]) : -1; }
+int SeatAt(std::string_view line, std::size_t at) { return at < line.size() ? SeatOfLetter(line[at]) : -1; }
+
+// The fields after the prefix of `skip` bytes.
+std::string_view After(std::string_view line, std::size_t skip) {
+    return line.substr(std::min(line.size(), skip));
+}
 
 } // namespace
 
@@ -139,9 +159,9 @@ int ParseBidReply(const char* text) { return static_cast<unsigned char>(text[kBi
 CRefereeLine ReadRefereeLine(const std::string& text) {
     CRefereeLine heard;
     ClearRow(heard.m_aCards);
-    std::string line = text;
+    std::string_view line = text;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
+        line.remove_suffix(1);
     if (Is(line, kLineHandshake)) {
         heard.m_nKind = kHeardHandshake;
     } else if (Is(line, kLineBidWhat)) {
@@ -155,11 +175,11 @@ CRefereeLine ReadRefereeLine(const std::string& text) {
     } else if (StartsWith(line, "INFO ")) {
         heard.m_nKind = kHeardInfo;
         int* v = heard.m_aInfo;
-        std::sscanf(line.c_str(), "INFO %d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+        std::sscanf(text.c_str(), "INFO %d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
     } else if (StartsWith(line, "DEAL ")) {
         heard.m_nKind = kHeardDeal;
         heard.m_nSeat = SeatAt(line, 5);
-        ReadCodes(line.substr(std::min<std::size_t>(line.size(), 6)), heard.m_aCards);
+        ReadCodes(After(line, 6), heard.m_aCards);
     } else if (StartsWith(line, "BID ")) {
         heard.m_nKind = kHeardBid;
         heard.m_nSeat = SeatAt(line, 4);
@@ -170,11 +190,11 @@ CRefereeLine ReadRefereeLine(const std::string& text) {
     } else if (StartsWith(line, "LEFTOVER ")) {
         heard.m_nKind = kHeardLeftover;
         heard.m_nSeat = SeatAt(line, 9);
-        ReadCodes(line.substr(std::min<std::size_t>(line.size(), 10)), heard.m_aCards);
+        ReadCodes(After(line, 10), heard.m_aCards);
     } else if (StartsWith(line, "PLAY ")) {
         heard.m_nKind = kHeardPlay;
         heard.m_nSeat = SeatAt(line, 5);
-        ReadCodes(line.substr(std::min<std::size_t>(line.size(), 6)), heard.m_aCards);
+        ReadCodes(After(line, 6), heard.m_aCards);
     }
     return heard;
 }
@@ -186,9 +206,13 @@ std::string FormatBidReply(int seat, int bid) {
 }
 
 std::string FormatPlayReply(int seat, const int* cards, int count) {
-    char line[kPlayLineBytes];
-    FormatPlayLine(line, sizeof line, cards, count, seat);
-    return line;
+    if (count <= 0)
+        return std::string("PLAY ") + SeatLetter(seat) + "-1\n";
+    // As FormatPlayLine writes it, without its buffer: an engine answers a play at every question.
+    std::string line = std::string("PLAY ") + SeatLetter(seat);
+    for (int i = 0; i < count; ++i)
+        line += (i > 0 ? "," : "") + std::to_string(cards[i]);
+    return line + "\n";
 }
 
 int HearLine(CSeatView& view, const CRefereeLine& heard) {

@@ -21,7 +21,11 @@ int CountCards(const int* row) {
     return n;
 }
 
-void SortHandOrder(int* row) { std::sort(row, row + kRowSlots, std::greater<int>()); }
+// A hand is in order after almost every step already: it is looked at before it is sorted.
+void SortHandOrder(int* row) {
+    if (!std::is_sorted(row, row + kRowSlots, std::greater<int>()))
+        std::sort(row, row + kRowSlots, std::greater<int>());
+}
 
 void SortAscending(int* row) {
     int n = 0;

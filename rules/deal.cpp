@@ -264,7 +264,7 @@ void CDeal::RelayPlay(int seat, const int* cards) {
     else if (type == kBomb)
         ++m_toBeat.m_nBombs;
     LowerSpring(seat, m_auction.m_nDeclarer, m_nDeclarerSpring, m_nDefenderSpring);
-    RecordPlayToBeat(row, m_toBeat);
+    RecordPlayToBeat(row, type, m_toBeat);
     TakeToBeat(seat, row);
     CopyRow(row, m_aPlay[seat]);
     // Every card of the row leaves the hand, wherever it stands in the row: they were picked from it.

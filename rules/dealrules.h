@@ -64,8 +64,9 @@ int ValidatePlay(const int* play, const int* hand, int openingFlag, CPlayToBeat&
 // does not hold; a repeated code is removed once.
 void RemovePlayedCards(const int* play, int* hand);
 
-// The play to beat becomes `play` and the pass count 0.
+// The play to beat becomes `play` and the pass count 0; `type`, where given, is its hand type.
 void RecordPlayToBeat(const int* play, CPlayToBeat& state);
+void RecordPlayToBeat(const int* play, int type, CPlayToBeat& state);
 // No play to beat: the next player leads freely.
 void ResetPlayToBeat(CPlayToBeat& state);
 // A pass that is not validated: two in a row reset the play to beat; returns the new pass count.

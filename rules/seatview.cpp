@@ -47,7 +47,7 @@ void CSeatView::Start(int seat, const int* hand, int firstBidder) {
     m_bLeftoverKnown = false;
     m_played.Clear();
     m_nSteps = 0;
-    CountHidden();
+    m_bCounted = false;
 }
 
 void CSeatView::HearBid(int seat, int bid) {
@@ -78,12 +78,21 @@ void CSeatView::HearLeftover(int declarer, const int* cards) {
     m_aCardsLeft[declarer] = declarer == m_nSeat
                                  ? CountCards(Hand())
                                  : std::min(kMaxCards, m_aCardsLeft[declarer] + kLeftoverCards);
-    CountHidden();
+    m_bCounted = false;
 }
 
 void CSeatView::HearPlay(int seat, const int* row) {
     if (m_deal.Phase() != kPhasePlay || seat < 0 || seat >= kSeats || seat == m_nSeat)
         return;
+    Relay(seat, row);
+}
+
+void CSeatView::PlayedOwn(const int* row) {
+    if (m_deal.Phase() == kPhasePlay)
+        Relay(m_nSeat, row);
+}
+
+void CSeatView::Relay(int seat, const int* row) {
     int cards[kRowSlots];
     ClearRow(cards);
     int n = 0;
@@ -95,7 +104,7 @@ void CSeatView::HearPlay(int seat, const int* row) {
     } else {
         m_deal.RelayPlay(seat, cards);
         m_played.Note(seat, cards);
-        m_aCardsLeft[seat] = std::max(0, m_aCardsLeft[seat] - n);
+        m_aCardsLeft[seat] = seat == m_nSeat ? CountCards(Hand()) : std::max(0, m_aCardsLeft[seat] - n);
     }
     NoteStep(seat, -1, cards);
     // A hand that ran out ends the deal, and the turn stays with it as in the deal model.
@@ -103,7 +112,7 @@ void CSeatView::HearPlay(int seat, const int* row) {
         m_deal.HearOut(seat);
     else
         m_deal.GiveTurn(NextSeat(seat));
-    CountHidden();
+    m_bCounted = false;
 }
 
 void CSeatView::TakeTurn() {
@@ -129,7 +138,7 @@ int CSeatView::OwnPlay(const int* row) {
     m_played.Note(m_nSeat, cards);
     NoteStep(m_nSeat, -1, cards);
     m_aCardsLeft[m_nSeat] = CountCards(Hand());
-    CountHidden();
+    m_bCounted = false;
     return code;
 }
 
@@ -151,14 +160,23 @@ void CSeatView::NoteStep(int seat, int bid, const int* row) {
         ClearRow(step.m_aCards);
 }
 
-void CSeatView::CountHidden() {
+// Every step changes what is known: the cards known are marked once, and the rest listed in code order.
+void CSeatView::CountHidden() const {
+    if (m_bCounted)
+        return;
+    m_bCounted = true;
+    bool known[kPackSize] = {};
+    for (int s = 0; s < kSeats; ++s) {
+        const int* hand = m_deal.Hand(s);
+        for (int i = 0; i < kRowSlots && hand[i] >= 0; ++i)
+            known[hand[i]] = true;
+        for (int card = 0; card < kPackSize; ++card)
+            known[card] = known[card] || m_played.m_aPlayed[s][card];
+    }
     m_nHidden = 0;
     for (int card = 0; card < kPackSize; ++card) {
-        bool known = m_played.Gone(card);
-        for (int s = 0; s < kSeats && !known; ++s)
-            known = Holds(m_deal.Hand(s), card);
-        m_aHidden[card] = !known;
-        if (!known)
+        m_aHidden[card] = !known[card];
+        if (!known[card])
             m_aHiddenCards[m_nHidden++] = card;
     }
 }

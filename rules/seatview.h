@@ -55,6 +55,9 @@ public:
     // with nothing changed.
     int OwnBid(int bid);
     int OwnPlay(const int* row);
+    // The seat's own play or pass as it answered it, taken as the others' are, unchecked: for an engine
+    // that chooses among the legal plays, whose answer the table relays to the others as it is.
+    void PlayedOwn(const int* row);
 
     // ---- What the seat knows ------------------------------------------------------------------
     int Seat() const { return m_nSeat; }
@@ -76,16 +79,19 @@ public:
     const CDealStep& Step(int i) const { return m_aSteps[i]; }
 
     // True for a card another seat (or, in the auction, the leftover) holds where this seat cannot see.
-    bool IsHidden(int card) const { return m_aHidden[card]; }
-    int HiddenCount() const { return m_nHidden; }
+    // Counted when first asked after a step: an engine that never asks pays nothing for it.
+    bool IsHidden(int card) const { return CountHidden(), m_aHidden[card]; }
+    int HiddenCount() const { return CountHidden(), m_nHidden; }
     // The hidden cards, in code order.
-    const int* HiddenCards() const { return m_aHiddenCards; }
+    const int* HiddenCards() const { return CountHidden(), m_aHiddenCards; }
     // Cards of `seat` the view knows nothing of: how many of the hidden cards it holds.
     int UnknownCards(int seat) const;
 
 private:
     void NoteStep(int seat, int bid, const int* row);
-    void CountHidden();
+    // A play or pass of `seat` relayed unchecked, the turn passed on or the deal over.
+    void Relay(int seat, const int* row);
+    void CountHidden() const;
 
     CDeal m_deal;
     int m_nSeat = 1;
@@ -95,7 +101,8 @@ private:
     CPlayedCards m_played;
     CDealStep m_aSteps[kMaxSteps];
     int m_nSteps = 0;
-    bool m_aHidden[kPackSize] = {}; // not own, not played, not known to be in another hand
-    int m_aHiddenCards[kPackSize] = {};
-    int m_nHidden = 0;
+    mutable bool m_bCounted = false;        // the hidden cards below are counted since the last step
+    mutable bool m_aHidden[kPackSize] = {}; // not own, not played, not known to be in another hand
+    mutable int m_aHiddenCards[kPackSize] = {};
+    mutable int m_nHidden = 0;
 };

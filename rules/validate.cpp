@@ -82,8 +82,12 @@ void RemovePlayedCards(const int* play, int* hand) {
 }
 
 void RecordPlayToBeat(const int* play, CPlayToBeat& state) {
+    RecordPlayToBeat(play, ClassifyHand(play), state);
+}
+
+void RecordPlayToBeat(const int* play, int type, CPlayToBeat& state) {
     state.m_nLastCount = CountCards(play);
-    state.m_nLastType = ClassifyHand(play);
+    state.m_nLastType = type;
     state.m_nLastKey = KeyRank(play);
     state.m_nPassCount = 0;
 }

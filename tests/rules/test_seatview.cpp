@@ -22,8 +22,11 @@ void Hear(CSeatView (&views)[kSeats], int seat, int bid, const int* row) {
             continue;
         }
         view.TakeTurn();
+        // West's view takes its own plays as an engine that chooses among the legal plays does, unchecked.
         if (row == nullptr)
             ASSERT_NE(view.OwnBid(bid), kStepRefused);
+        else if (seat == 0)
+            view.PlayedOwn(row);
         else
             ASSERT_EQ(view.OwnPlay(row), kPlayAccepted);
     }

@@ -33,6 +33,6 @@ std::string CSampleEngine::ChoosePlayReply() {
         cardsLeft[s] = m_view.CardsLeft(s);
     int play[kRowSlots];
     ChoosePlay(m_view.Hand(), PlayContextOf(m_view.Deal(), m_view.Seat(), cardsLeft), play);
-    m_view.OwnPlay(play);
+    m_view.PlayedOwn(play);
     return FormatPlayReply(m_view.Seat(), play, CountCards(play));
 }

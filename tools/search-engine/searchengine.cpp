@@ -40,6 +40,6 @@ std::string CSearchEngine::ChooseBidReply(std::uint64_t seed, const CBudget& bud
 std::string CSearchEngine::ChoosePlayReply(std::uint64_t seed, const CBudget& budget) {
     int play[kRowSlots];
     m_search.ChoosePlay(m_view, seed, budget, play);
-    m_view.OwnPlay(play);
+    m_view.PlayedOwn(play);
     return FormatPlayReply(m_view.Seat(), play, CountCards(play));
 }
