@@ -8,8 +8,9 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-arphic-
           pybind11-dev python3-dev)
 if [ "${1:-run}" = test ]; then
     # pytest runs the module's tests; venv makes the fresh environment the install command is tested in;
-    # openssl makes the organiser's certificate the seat tests speak TLS with.
-    packages+=(libgtest-dev libbenchmark-dev python3-pytest python3-venv openssl)
+    # openssl makes the organiser's certificate the seat tests speak TLS with; dpkg-dev (dpkg-shlibdeps)
+    # and file let cpack work out the Debian packages' library dependencies for the package test.
+    packages+=(libgtest-dev libbenchmark-dev python3-pytest python3-venv openssl dpkg-dev file)
 fi
 
 missing=()
