@@ -10,6 +10,7 @@ import base64
 import hashlib
 import importlib.machinery
 import os
+import re
 import sys
 import sysconfig
 import zipfile
@@ -30,17 +31,41 @@ def _tag():
     return "%s-%s-%s" % (interpreter, interpreter, platform)
 
 
+def _built_for(modules):
+    """The Python version the C++ module was built for, as its file name says (_core.cpython-311-...)."""
+    for name in modules:
+        match = re.match(r"_core\.cpython-(\d)(\d+)-", name)
+        if match:
+            return "%s.%s" % match.groups()
+    return None
+
+
+def refusal(root, modules, version=sys.version_info[:2], suffixes=importlib.machinery.EXTENSION_SUFFIXES):
+    """Why the module in `root` cannot go into this Python (of `version`, loading `suffixes`), or None."""
+    running = "%d.%d" % tuple(version[:2])
+    built = _built_for(modules)
+    if built == running or (built is None and any(name.endswith(s) for name in modules for s in suffixes)):
+        return None
+    if built is None:
+        built_for = "another Python (it has %s)" % (", ".join(modules) or "no _core module")
+        other_venv = ""
+    else:
+        built_for = "Python " + built
+        other_venv = "make the virtual environment with Python %s (python%s -m venv ...), or " % (built, built)
+    return ("the karvelon module in %s was built for %s, not for this Python %s (%s): %sbuild the project for "
+            "this Python (cmake -DPython_EXECUTABLE=%s)" % (root, built_for, running, sys.executable, other_venv,
+                                                           sys.executable))
+
+
 def _package_files():
     root = os.path.join(_here(), PACKAGE)
     if not os.path.isdir(root):
         raise RuntimeError("no karvelon package beside %s: build the project first (./run.sh or ./test.sh)" % _here())
     names = sorted(name for name in os.listdir(root) if os.path.isfile(os.path.join(root, name)))
     modules = [name for name in names if name.startswith("_core.") and not name.endswith(".pyi")]
-    if not any(name.endswith(suffix) for name in modules for suffix in importlib.machinery.EXTENSION_SUFFIXES):
-        raise RuntimeError(
-            "the karvelon module in %s was built for another Python than %s (it has %s): build the project "
-            "with this Python (cmake -DPython_EXECUTABLE=%s) or install with the Python it was built for"
-            % (root, sys.executable, ", ".join(modules) or "no _core module", sys.executable))
+    problem = refusal(root, modules)
+    if problem:
+        raise RuntimeError(problem)
     return [(os.path.join(root, name), PACKAGE + "/" + name) for name in names]
 
 
@@ -50,6 +75,7 @@ def _record_line(path, data):
 
 
 def get_requires_for_build_wheel(config_settings=None):
+    _package_files()  # the first question pip asks: refuse another Python before anything is built
     return []
 
 
