@@ -1,21 +1,16 @@
 // The record's header of a match the runner plays.
 #include "match/matchheader.h"
 
+#include "cli/commandline.h"
 #include "match/engineentry.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 
-#ifndef KARVELON_VERSION
-#define KARVELON_VERSION "0"
-#endif
-
-const char* RunnerVersion() { return KARVELON_VERSION; }
-
 CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
     CMatchHeader h;
-    h.m_strVersion = RunnerVersion();
+    h.m_strVersion = KarvelonVersion();
     h.m_strDate = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     h.m_vArguments = o.m_vArguments;
     for (const CEngineEntry& engine : o.m_engines) {

@@ -4,8 +4,5 @@
 #include "match/options.h"
 #include "record/header.h"
 
-// The runner's version, as --version and the record's header give it.
-const char* RunnerVersion();
-
 // The record's header for a match of these options with `games` games in all, begun now.
 CMatchHeader MatchHeader(const CRunOptions& options, long long games);

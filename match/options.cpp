@@ -448,8 +448,6 @@ constexpr char kUsageOpening[] = "usage: karvelon-match [options] ENGINE ENGINE 
                                  "       karvelon-match standings [--mixed] RECORD...\n"
                                  "       karvelon-match tokens NAME...\n"
                                  "       karvelon-match --version | --help\n";
-constexpr char kUsageClosing[] =
-    "Exit codes: 0 done, 2 bad options or files, 3 an engine that cannot be started, 130 stopped.\n";
 // Where help begins on a line: after an option that leaves room for it, else on lines of its own.
 constexpr std::size_t kHelpColumn = 24;
 
@@ -574,7 +572,9 @@ bool CheckTogether(const CRunOptions& o, std::string& error) {
         error = "--sprt-delta, --sprt-alpha and --sprt-beta go with --sprt A:B";
         return false;
     }
-    if (!o.m_table.m_strLogDir.isEmpty() && !QFileInfo(o.m_table.m_strLogDir).isDir()) {
+    // A folder not there yet is made when the match starts.
+    const QFileInfo logs(o.m_table.m_strLogDir);
+    if (!o.m_table.m_strLogDir.isEmpty() && logs.exists() && !logs.isDir()) {
         error = "--logs: " + Quoted(o.m_table.m_strLogDir) + " is not a folder";
         return false;
     }
@@ -642,7 +642,7 @@ std::string UsageText() {
             }
         out += line + "\n";
     }
-    return out + kUsageClosing;
+    return out + ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitStopped});
 }
 
 bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::string& error) {
@@ -671,7 +671,7 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
             continue;
         }
         if (option == nullptr) {
-            error = "unknown option " + r.m_strName.toStdString();
+            error = UnknownOption(r.m_strName.toStdString(), RunOptionNames());
             return false;
         }
         if (!ReadValue(*option, r) || (option->m_pTake != nullptr && !option->m_pTake(r)))

@@ -1,6 +1,7 @@
 // The match runner's command line: its options, read from one table that also makes the usage text.
 #pragma once
 
+#include "cli/commandline.h"
 #include "match/plan.h"
 #include "match/sprt.h"
 #include "match/table.h"
@@ -10,11 +11,6 @@
 
 #include <string>
 #include <vector>
-
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitBadUsage = 2;  // bad options or files
-inline constexpr int kExitNoEngine = 3;  // an engine could not be started
-inline constexpr int kExitStopped = 130; // interrupted; the record holds every finished game
 
 // How long remote engines' seat clients are waited for: at the start, and after a dropped connection.
 inline constexpr int kConnectTimeoutMs = 300000;

@@ -7,6 +7,7 @@
 #include "match/remoteengines.h"
 #include "match/resume.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -195,6 +196,11 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     }
     const bool hasLines = held.m_bHasLines;
     writer.Hold(std::move(held));
+    // The engines' log folder is made with its parents, so a job script need not make it first.
+    const QString logs = m_options.m_table.m_strLogDir;
+    if (!logs.isEmpty() && !QDir().mkpath(logs))
+        return fail("--logs: the folder " + logs.toStdString() + " cannot be made: " + WriteProblem(errno),
+                    kExitBadUsage);
     int seatsExit = kExitDone;
     if (!writer.ToPlay().empty() && !engines.Open(header, error, seatsExit))
         return fail(error, seatsExit);

@@ -161,7 +161,8 @@ public:
     void OnGenerateDeals();
     void OnTrainingMode();
     void OnCompetitionMode();
-    // True when no match runs, or the operator agrees to drop the one that does.
+    // True when no match runs (no engine, or one that could not be started), or the operator agrees to
+    // drop the one that does.
     bool ConfirmDropMatch();
     // Takes the seven options values over, unless the deal numbers do not fit the nine-deal set.
     bool TakeOverOptions(const CMatchOptions& options);

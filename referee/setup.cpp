@@ -79,8 +79,10 @@ void CKarvelonDlg::GiveUpEngine() {
 }
 
 // A new setup drops the running match with its engine and its deal; the operator confirms that first.
+// An engine that could not be started runs no match: its link is there, but nothing would be lost.
 bool CKarvelonDlg::ConfirmDropMatch() {
-    return m_pEngine == nullptr || AskQuestion(kTextAskDropMatch) == IDOK;
+    return m_pEngine == nullptr || m_pEngine->StartResult() != kEngineStarted ||
+           AskQuestion(kTextAskDropMatch) == IDOK;
 }
 
 void CKarvelonDlg::OnTrainingMode() {

@@ -160,7 +160,7 @@ TEST_P(DecodeRefuses, AsTheConsoleDoesAndWritesNothing) {
 
     WriteText(Path("cards.dat"), "the deal set before");
     const CToolRun run = Run({"decode", "--key", QString::number(c.key)});
-    EXPECT_EQ(run.m_nStatus, 1);
+    EXPECT_EQ(run.m_nStatus, 2);
     EXPECT_EQ(run.m_strErr.rfind(std::string("karvelon-deals: ") + c.message, 0), 0u) << run.m_strErr;
     EXPECT_EQ(run.m_strOut, "");
     EXPECT_EQ(dir.ReadFile("cards.dat"), "the deal set before");
@@ -189,8 +189,8 @@ TEST_F(DealTool, RefusesWhatItCannotDo) {
         std::string says;
     };
     const Case cases[] = {
-        {{"decode", "--key", "96"}, 1, std::string(kTextBadDeal) + " (cards.keys, deal 7)"},
-        {{"decode", "--key", "96", "--out", "cards.keys"}, 1, "the output cards.keys is the keyed file"},
+        {{"decode", "--key", "96"}, 2, std::string(kTextBadDeal) + " (cards.keys, deal 7)"},
+        {{"decode", "--key", "96", "--out", "cards.keys"}, 2, "the output cards.keys is the keyed file"},
         {{"decode", "--keys", "cards.keys"}, 2, "no key given"},
         {{"decode", "--key", "12x"}, 2, "--key: 12x is not a whole number"},
         {{"decode", "--key", "2147483648"}, 2, "is not a whole number from -2147483648 to 2147483647"},
@@ -200,11 +200,11 @@ TEST_F(DealTool, RefusesWhatItCannotDo) {
         {{"generate", "--seed", "1", "--sets", "0"}, 2, "--sets: 0 is not a whole number from 1 to 1000000"},
         {{"generate", "--seed", "1", "--key", "5"}, 2, "unknown option --key"},
         {{"generate", "--seed"}, 2, "--seed needs a value"},
-        {{"generate", "--seed", "1", "--out", "missing/cards.dat"}, 1, "cannot write missing/cards.dat.part"},
+        {{"generate", "--seed", "1", "--out", "missing/cards.dat"}, 2, "cannot write missing/cards.dat.part"},
         {{"shuffle"}, 2, "unknown command shuffle"},
         {{}, 2, "no command"},
         {{"show"}, 2, "show takes one file"},
-        {{"show", "nothere.dat"}, 1, "cannot read nothere.dat"},
+        {{"show", "nothere.dat"}, 2, "cannot read nothere.dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -217,7 +217,7 @@ TEST_F(DealTool, RefusesWhatItCannotDo) {
 
     const CToolRun help = Run({"--help"});
     EXPECT_EQ(help.m_nStatus, 0);
-    for (const char* part : {"generate --seed S [--sets N]", "show FILE", "decode --key K", "Exit status"})
+    for (const char* part : {"generate --seed S [--sets N]", "show FILE", "decode --key K", "Exit codes"})
         EXPECT_NE(help.m_strOut.find(part), std::string::npos) << part;
 }
 
@@ -261,7 +261,7 @@ TEST_F(DealTool, ShowPrintsEveryDeal) {
 
     WriteText(Path("short.dat"), two.substr(0, two.size() - 5));
     const CToolRun refused = Run({"show", "short.dat"});
-    EXPECT_EQ(refused.m_nStatus, 1);
+    EXPECT_EQ(refused.m_nStatus, 2);
     EXPECT_EQ(refused.m_strErr,
               "karvelon-deals: short.dat is not a deal-set file: set 2 is cut short: 485 of "
               "its 486 codes\n");

@@ -1,5 +1,6 @@
 // The karvelon-match program: bad options and files, the seatings and scores of whole runs, records that
 // do not depend on the number of tables, interrupted runs resumed, shards joined, and the standings.
+#include "cli/commandline.h"
 #include "deals/dealset.h"
 #include "deals/texts.h"
 #include "match/plan.h"
@@ -78,7 +79,8 @@ std::vector<CBadCase> BadCases() {
     auto with = [&](QStringList args) { return args + three; };
     return {
         {"TwoEngines", seed + SampleEngines({"a", "b"}), "at least three engines"},
-        {"UnknownOption", with(seed + QStringList{"--fast"}), "unknown option --fast"},
+        {"UnknownOption", with(seed + QStringList{"--fast"}), "unknown option --fast (see --help)"},
+        {"NearOption", with(seed + QStringList{"--set", "2"}), "unknown option --set, did you mean --sets?"},
         {"NoDeals", three, "name the deals once"},
         {"TwoDealSources", with(seed + QStringList{"--deals", "cards.dat"}), "name the deals once"},
         {"KeysWithoutKey", with({"--keys", "cards.keys"}), "--keys needs --key"},
@@ -108,6 +110,10 @@ std::vector<CBadCase> BadCases() {
          "engines.json, engine 1: \"arg\" is not a key of an engine"},
         {"OutIsAFolder", with(seed + QStringList{"--out", "folder"}), "folder is a folder"},
         {"FullDisk", with(seed + QStringList{"--out", "/dev/full"}), "the disk is full"},
+        {"LogsIsAFile", with(seed + QStringList{"--logs", "cards.dat"}),
+         "--logs: \"cards.dat\" is not a folder"},
+        {"LogsUnderAFile", with(seed + QStringList{"--logs", "cards.dat/logs"}),
+         "--logs: the folder cards.dat/logs cannot be made"},
         {"SameNameTwice", seed + SampleEngines({"a", "a", "c"}), "two engines are named"},
         {"NoSuchDealFile", with({"--deals", "none.dat"}), "none.dat: the deal set cannot be opened"},
         {"ShortDealFile", with({"--deals", "short.dat"}), "short.dat: set 1 is cut short"},
@@ -218,6 +224,16 @@ TEST(MatchRun, AllSeatingsPlaySixOrders) {
     // The INFO values the options set, in every engine's conversation.
     const std::string log = folder.Read(QStringLiteral("table1-b.log"));
     EXPECT_TRUE(log.starts_with("KARVELONVER 1.0\n\nOK\n\nINFO 3,4,1,9,9,99\n")) << log.substr(0, 60);
+}
+
+// A log folder that is not there yet is made with its parents, as a job script's first shard needs it.
+TEST(MatchRun, LogsIntoAFolderNotMadeYet) {
+    CMatchFolder folder;
+    const CRun run = RunMatch(QStringList{"--seed", "2", "--quiet", "--logs", "logs/shard-1"} +
+                                  SampleEngines({"a", "b", "c"}),
+                              folder.Path(QString()));
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    EXPECT_TRUE(folder.Read(QStringLiteral("logs/shard-1/table1-a.log")).starts_with("KARVELONVER 1.0\n"));
 }
 
 TEST(MatchRun, InterruptedAndResumedEqualsUninterrupted) {
@@ -497,10 +513,8 @@ TEST(MatchRun, VersionAndHelp) {
     EXPECT_EQ(version.m_strOut, std::string("karvelon-match ") + "1.0\n");
     const CRun help = RunMatch({"-h"}, folder.Path(QString()));
     EXPECT_EQ(help.m_nExit, 0);
-    EXPECT_NE(
-        help.m_strOut.find("Exit codes: 0 done, 2 bad options or files, 3 an engine that cannot be started, "
-                           "130 stopped"),
-        std::string::npos)
+    EXPECT_TRUE(
+        help.m_strOut.ends_with(ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitStopped})))
         << help.m_strOut;
 }
 

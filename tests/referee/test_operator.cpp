@@ -1,9 +1,13 @@
 // What the operator does around the rules: giving an engine up in the timeout prompt, the seat controls of
 // a deal that is over, a new engine's conversation, and the reads and counters the flow relies on.
+#include "engine/messages.h"
 #include "referee/match.h"
 #include "support/children.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <algorithm>
@@ -234,6 +238,40 @@ TEST_F(Setup, DropsARunningMatchOnlyWhenConfirmed) {
     EXPECT_EQ(dlg.offered.size(), 1u);
     ASSERT_NE(dlg.m_pEngine, nullptr);
     EXPECT_NE(dlg.m_pEngine->ProcessId(), engine);
+}
+
+// An engine that could not be started runs no match: choosing either setup from the menu then asks
+// nothing and goes straight to the options dialog. Once an engine has started, the question is back.
+TEST_F(Setup, AnEngineThatNeverStartedRunsNoMatch) {
+    auto menuItem = [&](const char* text) -> QAction* {
+        for (QAction* popup : dlg.findChild<QMenuBar*>()->actions())
+            for (QAction* action : popup->menu()->actions())
+                if (action->text() == QString::fromUtf8(text))
+                    return action;
+        ADD_FAILURE() << "no menu item " << text;
+        return nullptr;
+    };
+    WriteDealSet((dir.Path() + "/cards.dat").toStdString(), deals);
+    CMatchOptions missing;
+    missing.strEnginePath = dir.Path() + "/no-such-engine";
+    dlg.options = {missing};
+    menuItem("训练模式")->trigger();
+    ASSERT_EQ(dlg.messages, Texts({kTextStartFailed}));
+    ASSERT_NE(dlg.m_pEngine, nullptr);
+
+    for (const char* item : {"训练模式", "比赛模式", "训练模式"}) {
+        SCOPED_TRACE(item);
+        dlg.offered.clear();
+        menuItem(item)->trigger(); // the options dialog is closed: the failed engine's link stays
+        EXPECT_TRUE(dlg.questions.isEmpty());
+        EXPECT_EQ(dlg.offered.size(), 1u);
+    }
+
+    NewMatch();
+    ASSERT_EQ(dlg.m_pEngine->StartResult(), kEngineStarted);
+    dlg.answers = {IDCANCEL};
+    menuItem("训练模式")->trigger();
+    EXPECT_EQ(dlg.questions, Texts({"放弃正在进行的比赛？"}));
 }
 
 // East's last play ends the match; its 出牌 is gone with it, and pressed after a new setup it books nothing

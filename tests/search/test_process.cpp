@@ -12,6 +12,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -42,12 +43,17 @@ CRun RunProgram(const QString& program, const QStringList& args, const QByteArra
 }
 
 TEST(SearchEngineProcess, RefusesOptionsItDoesNotKnow) {
-    for (const QStringList& args :
-         {QStringList{"--fast"}, QStringList{"--playouts"}, QStringList{"--playouts", "0"},
-          QStringList{"--think-ms", "-5"}, QStringList{"--seed", "x"}}) {
+    const std::pair<QStringList, std::string> cases[] = {
+        {{"--fast"}, "unknown option --fast"},
+        {{"--playouts"}, "--playouts needs a value"},
+        {{"--playouts", "0"}, "--playouts: \"0\" is not a whole number from 1 to 100000000"},
+        {{"--think-ms", "-5"}, "--think-ms: \"-5\" is not a whole number from 1 to 1000000"},
+        {{"--seed", "x"}, "--seed: \"x\" is not a whole number from 0 to 9223372036854775807"},
+    };
+    for (const auto& [args, says] : cases) {
         const CRun run = RunProgram(QStringLiteral(SEARCH_ENGINE_PATH), args);
         EXPECT_EQ(run.nExit, 2) << args.join(' ').toStdString();
-        EXPECT_NE(run.strErr.find("usage: karvelon-search-engine"), std::string::npos);
+        EXPECT_EQ(run.strErr, "karvelon-search-engine: " + says + " (see --help)\n");
         EXPECT_EQ(run.strOut, "");
     }
 }

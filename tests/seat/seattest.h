@@ -26,9 +26,9 @@
 
 // The seat client's exit codes.
 inline constexpr int kSeatExitMatchOver = 0;
-inline constexpr int kSeatExitInterrupted = 1;
-inline constexpr int kSeatExitRefused = 3;
-inline constexpr int kSeatExitCertificate = 4;
+inline constexpr int kSeatExitInterrupted = 130;
+inline constexpr int kSeatExitRefused = 4;
+inline constexpr int kSeatExitCertificate = 5;
 
 // Waits at most `ms` for `done`, looking every 10 ms; true once it holds.
 template <class F> bool Eventually(F done, int ms = 10000) {

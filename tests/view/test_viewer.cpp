@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -529,6 +530,32 @@ TEST_F(Viewer, FollowsTheRunnerAsItPlays) {
         window.OnTick();
     EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames.back());
     EXPECT_EQ(window.Step(), window.StepCount() - 1);
+}
+
+// Following the name of a record not written yet, as "karvelon-view --follow" opens it before the match
+// starts: the window says it waits for the record, not that it cannot read it, and takes its games once the
+// file appears. Not following, a missing record is still a fault, shown in red.
+TEST_F(Viewer, WaitsForAFollowedRecordToAppear) {
+    const QString later = Path("later.jsonl");
+    window.SetFollow(true);
+    EXPECT_FALSE(window.OpenRecord(later));
+    EXPECT_TRUE(window.WaitingForRecord());
+    EXPECT_EQ(window.Notice(),
+              QStringLiteral("Waiting for %1 to appear: its games show as the match writes them")
+                  .arg(QDir::toNativeSeparators(later)));
+    EXPECT_EQ(window.m_pNotice->styleSheet(), QString());
+
+    window.SetFollow(false);
+    EXPECT_TRUE(window.Notice().startsWith(QStringLiteral("Cannot read"))) << window.Notice().toStdString();
+    EXPECT_NE(window.m_pNotice->styleSheet(), QString());
+    window.SetFollow(true);
+    EXPECT_EQ(window.m_pNotice->styleSheet(), QString());
+
+    WriteRecord(later, {lines[0], lines[1]});
+    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(2), 30000);
+    EXPECT_FALSE(window.WaitingForRecord());
+    EXPECT_EQ(window.Notice(), QStringLiteral("2 games from later.jsonl"));
+    EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[1]);
 }
 
 // Beside the totals, each engine's mean a game with its 95% band after every game, and the running sum of

@@ -1,6 +1,7 @@
 // karvelon-deals: deal sets without the console's window. `generate` writes what the console's generator
 // writes for a seed (and the sets the match runner plays for --seed S --sets N), `show` prints the deals
 // of a file, `decode` turns a keyed deal set into cards.dat with the console's decoding and messages.
+#include "cli/commandline.h"
 #include "deals/dealset.h"
 #include "record/record.h"
 #include "referee/texts.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int kExitRefused = 1; // a file or key refused, or the output not written
-constexpr int kExitUsage = 2;   // the command line itself is wrong
-
 constexpr char kProgram[] = "karvelon-deals";
 constexpr char kDefaultDeals[] = "cards.dat";
 constexpr char kDefaultKeys[] = "cards.keys";
@@ -29,6 +27,7 @@ constexpr char kDefaultKeys[] = "cards.keys";
 constexpr char kHelp[] = R"(Usage: karvelon-deals generate --seed S [--sets N] [--out FILE]
        karvelon-deals show FILE
        karvelon-deals decode --key K [--keys FILE] [--out FILE]
+       karvelon-deals --version | --help
 
 Deal sets without the console's window.
 
@@ -53,12 +52,12 @@ Examples:
   karvelon-deals show cards.dat
   karvelon-deals decode --keys cards.keys --key 32010 --out cards.dat
 
-Exit status: 0 done, 1 refused (nothing written), 2 wrong command line.
 )";
 
-int Fail(const std::string& message, int status) {
+// A file or key refused, or the output not written: nothing is written.
+int Fail(const std::string& message) {
     std::cerr << kProgram << ": " << message << "\n";
-    return status;
+    return kExitBadUsage;
 }
 
 // The whole text is one number from `low` to `high`; a leading '+' is allowed.
@@ -81,11 +80,13 @@ bool ParseOptions(int argc, char** argv, const std::vector<std::string>& known,
         for (const std::string& name : known)
             taken = taken || arg == name;
         if (!taken) {
-            error = "unknown option " + arg + " (see --help)";
+            std::vector<std::string> near = known;
+            near.insert(near.end(), {"--help", "--version"});
+            error = UnknownOption(arg, near);
             return false;
         }
         if (i + 1 >= argc) {
-            error = arg + " needs a value (see --help)";
+            error = arg + " needs a value";
             return false;
         }
         options[arg] = argv[++i];
@@ -95,16 +96,15 @@ bool ParseOptions(int argc, char** argv, const std::vector<std::string>& known,
 
 int Generate(const std::map<std::string, std::string>& options) {
     if (!options.contains("--seed"))
-        return Fail("no seed given: use --seed S (see --help)", kExitUsage);
+        return UsageError(kProgram, "no seed given: use --seed S");
     std::int64_t seed = 0;
     std::int64_t sets = 1;
     if (!ParseNumber(options.at("--seed"), 0, std::numeric_limits<std::uint32_t>::max(), seed))
-        return Fail("--seed: " + options.at("--seed") + " is not a whole number from 0 to 4294967295",
-                    kExitUsage);
+        return UsageError(kProgram,
+                          "--seed: " + options.at("--seed") + " is not a whole number from 0 to 4294967295");
     if (options.contains("--sets") && !ParseNumber(options.at("--sets"), 1, kMaxDealSets, sets))
-        return Fail("--sets: " + options.at("--sets") + " is not a whole number from 1 to " +
-                        std::to_string(kMaxDealSets),
-                    kExitUsage);
+        return UsageError(kProgram, "--sets: " + options.at("--sets") + " is not a whole number from 1 to " +
+                                        std::to_string(kMaxDealSets));
     const std::string out = options.contains("--out") ? options.at("--out") : kDefaultDeals;
 
     const std::string error = WriteFileReplacing(out, [&](std::ostream& file) {
@@ -119,7 +119,7 @@ int Generate(const std::map<std::string, std::string>& options) {
         return static_cast<bool>(file);
     });
     if (!error.empty())
-        return Fail(error, kExitRefused);
+        return Fail(error);
     const auto last = static_cast<std::uint32_t>(seed + sets - 1);
     std::cout << kProgram << ": wrote " << out << ": "
               << (sets == 1 ? "1 deal set, seed " + std::to_string(seed)
@@ -141,15 +141,15 @@ std::string HandText(const int* codes, int count) {
 
 int Show(int argc, char** argv) {
     if (argc != 3 || std::string(argv[2]).starts_with("--"))
-        return Fail("show takes one file: karvelon-deals show FILE (see --help)", kExitUsage);
+        return UsageError(kProgram, "show takes one file: karvelon-deals show FILE");
     const std::string path = argv[2];
     std::ifstream file;
     if (!OpenDealFile(path, file))
-        return Fail("cannot read " + path, kExitRefused);
+        return Fail("cannot read " + path);
     std::vector<DealSetCodes> sets;
     const CDealSetsRead read = ReadPlainDealSets(file, sets);
     if (read.m_nFault != kSetsRead)
-        return Fail(path + " is not a deal-set file: " + DealSetsFaultText(read), kExitRefused);
+        return Fail(path + " is not a deal-set file: " + DealSetsFaultText(read));
 
     std::cout << path << ": " << sets.size() << (sets.size() == 1 ? " deal set" : " deal sets") << ", "
               << sets.size() * kDealsPerSet << " deals\n";
@@ -169,32 +169,31 @@ int Show(int argc, char** argv) {
 
 int Decode(const std::map<std::string, std::string>& options) {
     if (!options.contains("--key"))
-        return Fail("no key given: use --key K (see --help)", kExitUsage);
+        return UsageError(kProgram, "no key given: use --key K");
     std::int64_t key = 0;
     if (!ParseNumber(options.at("--key"), std::numeric_limits<std::int32_t>::min(),
                      std::numeric_limits<std::int32_t>::max(), key))
-        return Fail("--key: " + options.at("--key") + " is not a whole number from -2147483648 to 2147483647",
-                    kExitUsage);
+        return UsageError(kProgram, "--key: " + options.at("--key") +
+                                        " is not a whole number from -2147483648 to 2147483647");
     const std::string keys = options.contains("--keys") ? options.at("--keys") : kDefaultKeys;
     const std::string out = options.contains("--out") ? options.at("--out") : kDefaultDeals;
 
     // In the console's order: the key first, then the file, then the decoding.
     if (key == 0)
-        return Fail(std::string(kTextKeyZero) + " (--key)", kExitRefused);
+        return Fail(std::string(kTextKeyZero) + " (--key)");
     std::ifstream file;
     if (!OpenDealFile(keys, file))
-        return Fail(std::string(kTextKeysOpenFailed) + " (" + keys + ")", kExitRefused);
+        return Fail(std::string(kTextKeysOpenFailed) + " (" + keys + ")");
     std::error_code ignored;
     if (std::filesystem::equivalent(keys, out, ignored))
-        return Fail("the output " + out + " is the keyed file; choose another --out", kExitRefused);
+        return Fail("the output " + out + " is the keyed file; choose another --out");
     int deals[kDealsPerSet][kPackSize];
     if (!ReadKeyedDeals(file, static_cast<std::int32_t>(key), deals).m_bDecoded)
-        return Fail(std::string(kTextWrongKey) + " (" + keys + ")", kExitRefused);
+        return Fail(std::string(kTextWrongKey) + " (" + keys + ")");
     // The console finds such a deal only when it comes to deal it; a file written here must be dealt.
     for (int d = 0; d < kDealsPerSet; ++d)
         if (!IsDealValid(deals[d]))
-            return Fail(std::string(kTextBadDeal) + " (" + keys + ", deal " + std::to_string(d + 1) + ")",
-                        kExitRefused);
+            return Fail(std::string(kTextBadDeal) + " (" + keys + ", deal " + std::to_string(d + 1) + ")");
 
     const std::string text = FormatDealSet(deals);
     const std::string error = WriteFileReplacing(out, [&](std::ostream& to) {
@@ -202,7 +201,7 @@ int Decode(const std::map<std::string, std::string>& options) {
         return static_cast<bool>(to);
     });
     if (!error.empty())
-        return Fail(error, kExitRefused);
+        return Fail(error);
     std::cout << kTextKeysDecoded << "\n"
               << kProgram << ": wrote " << out << " (" << kDealsPerSet << " deals from " << keys << ")\n";
     return 0;
@@ -212,24 +211,27 @@ int Decode(const std::map<std::string, std::string>& options) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-            std::cout << kHelp;
-            return 0;
-        }
+    if (int exitCode = kExitDone; AnswerHelpOrVersion(
+            argc, argv, kProgram, kHelp + ExitCodesText({kExitDone, kExitBadUsage}), exitCode))
+        return exitCode;
     if (command == "show")
         return Show(argc, argv);
-    if (command != "generate" && command != "decode")
-        return Fail(command.empty()
-                        ? "no command: generate, show or decode (see --help)"
-                        : "unknown command " + command + ": generate, show or decode (see --help)",
-                    kExitUsage);
+    if (command.empty())
+        return UsageError(kProgram, "no command: generate, show or decode");
+    if (command.starts_with("-"))
+        return UsageError(kProgram, "no command before " + command + ": generate, show or decode");
+    if (command != "generate" && command != "decode") {
+        const std::string meant = NearestWord(command, {"generate", "show", "decode"});
+        return UsageError(
+            kProgram, "unknown command " + command +
+                          (meant.empty() ? ": generate, show or decode" : ", did you mean " + meant + "?"));
+    }
     std::map<std::string, std::string> options;
     std::string error;
     const std::vector<std::string> known = command == "generate"
                                                ? std::vector<std::string>{"--seed", "--sets", "--out"}
                                                : std::vector<std::string>{"--key", "--keys", "--out"};
     if (!ParseOptions(argc, argv, known, options, error))
-        return Fail(error, kExitUsage);
+        return UsageError(kProgram, error);
     return command == "generate" ? Generate(options) : Decode(options);
 }

@@ -1,5 +1,6 @@
 // karvelon-keys: turns a plain deal set (cards.dat) and a key into a keyed deal set (cards.keys) that the
 // console decodes back to the same nine deals when its operator types the same key.
+#include "cli/commandline.h"
 #include "deals/dealset.h"
 
 #include <charconv>
@@ -14,14 +15,12 @@
 
 namespace {
 
-constexpr int kExitRefused = 1; // bad key, bad input, output not written
-constexpr int kExitUsage = 2;   // the command line itself is wrong
-
 constexpr char kProgram[] = "karvelon-keys";
 constexpr char kDefaultIn[] = "cards.dat";
 constexpr char kDefaultOut[] = "cards.keys";
 
 constexpr char kHelp[] = R"(Usage: karvelon-keys --key K [--in FILE] [--out FILE]
+       karvelon-keys --version | --help
 
 Turns a plain deal set (cards.dat: nine deals of 54 card codes) into a keyed
 deal set (cards.keys). The console loads cards.keys only when its operator
@@ -33,6 +32,7 @@ Options:
   --out FILE  the keyed deal set to write (default: cards.keys); replaced
               only when everything has worked
   --help      show this text
+  --version   show the version
 
 Keep the key secret: write it down, give it only to the console operator of
 the match, and hand out cards.keys without it. Every value in the file carries
@@ -47,12 +47,12 @@ always safe. Good keys: 106, 32010, 60800000, -212, -47991.
 Example:
   karvelon-keys --key 32010 --in cards.dat --out cards.keys
 
-Exit status: 0 written, 1 refused (nothing written), 2 wrong command line.
 )";
 
-int Fail(const std::string& message, int status) {
+// A key or file refused, or the output not written: nothing is written.
+int Fail(const std::string& message) {
     std::cerr << kProgram << ": " << message << "\n";
-    return status;
+    return kExitBadUsage;
 }
 
 // The whole text must be one number in the range of a 32-bit int; a leading '+' is allowed.
@@ -157,14 +157,15 @@ int main(int argc, char** argv) {
     bool haveKey = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kHelp;
-            return 0;
-        }
+        if (IsHelpOption(arg))
+            return PrintHelp(kHelp + ExitCodesText({kExitDone, kExitBadUsage}));
+        if (IsVersionOption(arg))
+            return PrintVersion(kProgram);
         if (arg != "--key" && arg != "--in" && arg != "--out")
-            return Fail("unknown option " + arg + " (see --help)", kExitUsage);
+            return UsageError(kProgram,
+                              UnknownOption(arg, {"--key", "--in", "--out", "--help", "--version"}));
         if (i + 1 >= argc)
-            return Fail(arg + " needs a value (see --help)", kExitUsage);
+            return UsageError(kProgram, arg + " needs a value");
         const std::string value = argv[++i];
         if (arg == "--key") {
             keyText = value;
@@ -176,27 +177,25 @@ int main(int argc, char** argv) {
         }
     }
     if (!haveKey)
-        return Fail("no key given: use --key K (see --help)", kExitUsage);
+        return UsageError(kProgram, "no key given: use --key K");
 
     std::int32_t key = 0;
     if (!ParseKey(keyText, &key))
-        return Fail("the key " + keyText + " is not a whole number from -2147483648 to 2147483647",
-                    kExitUsage);
+        return UsageError(kProgram,
+                          "the key " + keyText + " is not a whole number from -2147483648 to 2147483647");
     if (key == 0)
-        return Fail("the key must not be 0", kExitRefused);
+        return Fail("the key must not be 0");
     const CKeyParts parts = SplitKey(key);
     if (parts.m_nDivisor == 0)
-        return Fail("the key " + keyText + " has divisor 0 (key >> 5): keys 0..31 cannot be used",
-                    kExitRefused);
+        return Fail("the key " + keyText + " has divisor 0 (key >> 5): keys 0..31 cannot be used");
     if (!KeyFitsAllCards(key))
         return Fail("the key " + keyText + " is too large: divisor " + std::to_string(parts.m_nDivisor) +
-                        " with shift " + std::to_string(parts.m_nShift) +
-                        " gives values that do not fit in 32 bits; keep |divisor| * 2^shift at most 2000000",
-                    kExitRefused);
+                    " with shift " + std::to_string(parts.m_nShift) +
+                    " gives values that do not fit in 32 bits; keep |divisor| * 2^shift at most 2000000");
 
     std::error_code ignored;
     if (std::filesystem::equivalent(inPath, outPath, ignored))
-        return Fail("the output " + outPath + " is the input file; choose another --out", kExitRefused);
+        return Fail("the output " + outPath + " is the input file; choose another --out");
 
     int deals[kDealsPerSet][kPackSize];
     for (auto& deal : deals)
@@ -204,15 +203,15 @@ int main(int argc, char** argv) {
             code = kEmpty;
     const std::string loadError = LoadPlainDeals(inPath, deals);
     if (!loadError.empty())
-        return Fail(loadError, kExitRefused);
+        return Fail(loadError);
 
     std::string text;
     if (!EncodeDeals(deals, key, &text) || !DecodesBack(text, key, deals))
-        return Fail("the key " + keyText + " does not encode these deals; nothing written", kExitRefused);
+        return Fail("the key " + keyText + " does not encode these deals; nothing written");
 
     const std::string writeError = WriteReplacing(outPath, text);
     if (!writeError.empty())
-        return Fail(writeError, kExitRefused);
+        return Fail(writeError);
     std::cout << kProgram << ": wrote " << outPath << " (" << kDealsPerSet << " deals from " << inPath
               << ")\n";
     return 0;

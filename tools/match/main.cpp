@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,16 +18,50 @@
 
 namespace {
 
+constexpr char kProgram[] = "karvelon-match";
+
 std::atomic<bool> g_bStop{false};
 
 extern "C" void OnStopSignal(int) { g_bStop = true; }
 
-int Standings(QStringList files) {
-    const bool mixed = files.removeAll(QStringLiteral("--mixed")) > 0;
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "karvelon-match: standings needs at least one record\n%s", UsageText().c_str());
-        return kExitBadUsage;
+// A subcommand's --help and --version, and options it does not take; false with the exit code when the
+// subcommand ends there.
+bool ReadSubcommandOptions(const QStringList& words, const std::vector<std::string>& options,
+                           const std::string& help, const char* command, int& exitCode) {
+    for (const QString& word : words) {
+        const std::string name = word.section(QLatin1Char('='), 0, 0).toStdString();
+        if (IsHelpOption(name) || IsVersionOption(name)) {
+            exitCode = IsHelpOption(name) ? PrintHelp(help) : PrintVersion(kProgram);
+            return false;
+        }
+        if (name.starts_with("--") && std::find(options.begin(), options.end(), name) == options.end()) {
+            exitCode = UsageError(kProgram, std::string(command) + ": " + UnknownOption(name, options));
+            return false;
+        }
     }
+    return true;
+}
+
+constexpr char kStandingsHelp[] =
+    "usage: karvelon-match standings [--mixed] RECORD...\n"
+    "Prints the standings of a match from its records (a run, its shards and resumes): each engine's\n"
+    "games, points and faults, and the games of the match still missing.\n"
+    "  --mixed   join records of different matches\n";
+
+constexpr char kTokensHelp[] =
+    "usage: karvelon-match tokens NAME...\n"
+    "Prints a fresh seat token for each remote engine named, as an engines file that --engines reads.\n"
+    "Give each entrant their own, and keep the file where only you can read it.\n";
+
+int Standings(QStringList files) {
+    int exitCode = kExitDone;
+    if (!ReadSubcommandOptions(files, {"--mixed", "--help", "--version"},
+                               kStandingsHelp + ExitCodesText({kExitDone, kExitBadUsage}), "standings",
+                               exitCode))
+        return exitCode;
+    const bool mixed = files.removeAll(QStringLiteral("--mixed")) > 0;
+    if (files.isEmpty())
+        return UsageError(kProgram, "standings needs at least one record");
     CStandings standings;
     std::string error;
     if (!ReadStandings(files, mixed, standings, error)) {
@@ -40,11 +75,12 @@ int Standings(QStringList files) {
 // A fresh token for each remote engine named, as an engines file that --engines reads: each entrant is
 // given their own token, and the file is kept where only the organiser reads it.
 int Tokens(const QStringList& names) {
-    if (names.isEmpty()) {
-        std::fprintf(stderr, "karvelon-match: tokens needs the names of the remote engines\n%s",
-                     UsageText().c_str());
-        return kExitBadUsage;
-    }
+    int exitCode = kExitDone;
+    if (!ReadSubcommandOptions(names, {"--help", "--version"},
+                               kTokensHelp + ExitCodesText({kExitDone, kExitBadUsage}), "tokens", exitCode))
+        return exitCode;
+    if (names.isEmpty())
+        return UsageError(kProgram, "tokens needs the names of the remote engines");
     std::set<QString> seen;
     for (const QString& name : names)
         if (name.isEmpty() || name.startsWith(QLatin1String("-")) || !seen.insert(name).second) {
@@ -84,18 +120,12 @@ int main(int argc, char** argv) {
     bool help = false;
     bool version = false;
     std::string error;
-    if (!ParseRunOptions(args, options, help, version, error)) {
-        std::fprintf(stderr, "karvelon-match: %s\n%s", error.c_str(), UsageText().c_str());
-        return kExitBadUsage;
-    }
-    if (help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return kExitDone;
-    }
-    if (version) {
-        std::printf("karvelon-match %s\n", RunnerVersion());
-        return kExitDone;
-    }
+    if (!ParseRunOptions(args, options, help, version, error))
+        return UsageError(kProgram, error);
+    if (help)
+        return PrintHelp(UsageText());
+    if (version)
+        return PrintVersion(kProgram);
     for (const std::string& warning : options.m_vWarnings)
         std::fprintf(stderr, "karvelon-match: warning: %s\n", warning.c_str());
     std::vector<DealSetCodes> sets;

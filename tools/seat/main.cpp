@@ -2,6 +2,7 @@
 // local program, one process per table the runner plays at once.
 //
 //   karvelon-seat --connect HOST:PORT --token TOKEN [--tls-ca FILE] PROGRAM [ARGS...]
+#include "cli/commandline.h"
 #include "tools/seat/seatclient.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -18,9 +20,11 @@
 
 namespace {
 
+constexpr char kProgram[] = "karvelon-seat";
 constexpr char kUsage[] =
     "usage: karvelon-seat --connect HOST:PORT (--token TOKEN | --token-file FILE) [--tls-ca FILE]\n"
     "                     PROGRAM [ARGS...]\n"
+    "       karvelon-seat --version | --help\n"
     "Holds a seat at the match runner at HOST:PORT and plays it with PROGRAM: one process of it for each\n"
     "table the runner plays at once, started, restarted and ended on the runner's word. Connects again by\n"
     "itself when the connection drops; ends its engines when the match is over or on Ctrl-C.\n"
@@ -28,18 +32,14 @@ constexpr char kUsage[] =
     "  --token TOKEN         the seat's token, as the organiser gave it (other users of this machine can\n"
     "                        see a command line: --token-file or KARVELON_SEAT_TOKEN keep it out of sight)\n"
     "  --token-file FILE     the token is the first line of FILE\n"
-    "  --tls-ca FILE         speak TLS, and accept only the organiser's certificate in FILE (PEM)\n"
-    "Exit codes: 0 the match is over, 1 interrupted, 2 bad usage, 3 the runner refused the token, 4 the\n"
-    "runner's certificate is not the one in --tls-ca.\n";
+    "  --tls-ca FILE         speak TLS, and accept only the organiser's certificate in FILE (PEM)\n";
+const char* const kOptions[] = {"--connect", "--token", "--token-file", "--tls-ca", "--help", "--version"};
 
 std::atomic<bool> g_bInterrupted{false};
 
 extern "C" void OnInterrupt(int) { g_bInterrupted = true; }
 
-int BadUsage(const std::string& why) {
-    std::fprintf(stderr, "karvelon-seat: %s\n%s", why.c_str(), kUsage);
-    return CSeatClient::kExitBadUsage;
-}
+int BadUsage(const std::string& why) { return UsageError(kProgram, why); }
 
 // A program named without a folder is looked for on PATH, as a shell would.
 std::string ProgramPath(const std::string& program) {
@@ -61,16 +61,20 @@ int main(int argc, char** argv) {
     // Read before Qt copies the command line, so the token given on it can be blotted out of it at once.
     for (; first < argc; ++first) {
         const std::string option = argv[first];
-        if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
-            return CSeatClient::kExitMatchOver;
-        }
+        if (IsHelpOption(option))
+            return PrintHelp(kUsage + ExitCodesText({kExitDone, kExitBadUsage, kExitSeatRefused,
+                                                     kExitCertificate, kExitStopped}));
+        if (IsVersionOption(option))
+            return PrintVersion(kProgram);
         if (option == "--") {
             ++first;
             break;
         }
         if (option.rfind("--", 0) != 0)
             break;
+        if (std::find(std::begin(kOptions), std::end(kOptions), option) == std::end(kOptions))
+            return BadUsage(
+                UnknownOption(option, std::vector<std::string>(std::begin(kOptions), std::end(kOptions))));
         if (first + 1 >= argc)
             return BadUsage(option + " needs a value");
         char* value = argv[++first];
@@ -82,10 +86,8 @@ int main(int argc, char** argv) {
             std::memset(value, 'x', std::strlen(value));
         } else if (option == "--token-file") {
             tokenFile = value;
-        } else if (option == "--tls-ca") {
-            settings.m_strCaFile = QFile::decodeName(value);
         } else {
-            return BadUsage("unknown option " + option);
+            settings.m_strCaFile = QFile::decodeName(value);
         }
     }
     if (first >= argc)

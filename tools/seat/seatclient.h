@@ -3,6 +3,7 @@
 // thread of its own with the child-process code the runner uses for a local engine.
 #pragma once
 
+#include "cli/commandline.h"
 #include "engine/childprocess.h"
 #include "engine/remotewire.h"
 
@@ -87,12 +88,13 @@ private:
 
 class CSeatClient final : public QObject {
 public:
+    // The codes of the table every program shares.
     enum ExitCode : int {
-        kExitMatchOver = 0,
-        kExitInterrupted = 1,
-        kExitBadUsage = 2,
-        kExitRefused = 3,     // the runner has no seat with this token
-        kExitCertificate = 4, // the runner's certificate is not the pinned one
+        kExitMatchOver = ::kExitDone,
+        kExitInterrupted = ::kExitStopped,
+        kExitBadUsage = ::kExitBadUsage,
+        kExitRefused = ::kExitSeatRefused,     // the runner has no seat with this token
+        kExitCertificate = ::kExitCertificate, // the runner's certificate is not the pinned one
     };
 
     explicit CSeatClient(CSeatClientSettings settings);

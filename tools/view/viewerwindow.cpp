@@ -128,6 +128,7 @@ QWidget* CViewerWindow::MakeListPane() {
     connect(m_pFaultsOnly, &QCheckBox::toggled, this, [this](bool on) { m_pFilter->SetFaultsOnly(on); });
     connect(m_pFollow, &QCheckBox::toggled, this, [this](bool on) {
         m_bFollowPending = false;
+        ShowNotice();
         if (on)
             FollowNewest();
     });
@@ -239,8 +240,7 @@ bool CViewerWindow::OpenRecord(const QString& path) {
     UpdateEngineLists();
     m_pFilter->SetEngine(QString());
     setWindowTitle(QStringLiteral("%1 — karvelon-view").arg(QDir::toNativeSeparators(path)));
-    m_pNotice->setText(Notice());
-    m_pNotice->setStyleSheet(m_record.m_strStop.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+    ShowNotice();
     m_pTable->ShowStep(nullptr, nullptr, 0);
     if (m_pFollow->isChecked())
         FollowNewest();
@@ -302,8 +302,7 @@ void CViewerWindow::OnGamesChanged(int kept, int before) {
     m_pModel->Refresh(kept);
     m_pChart->SetGames(&m_record.m_vGames);
     UpdateEngineLists();
-    m_pNotice->setText(Notice());
-    m_pNotice->setStyleSheet(m_record.m_strStop.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+    ShowNotice();
     // The games moved in memory as they grew: the table is shown the same step of the same game again.
     m_pTable->ShowStep(CurrentGame(), m_vSteps.empty() ? nullptr : &m_vSteps, m_nStep);
     if (m_pFollow->isChecked() && games > before) {
@@ -335,7 +334,15 @@ void CViewerWindow::FollowNewest() {
     }
 }
 
+bool CViewerWindow::WaitingForRecord() const {
+    return !m_record.m_bOpened && !m_record.m_strPath.isEmpty() && m_pFollow->isChecked() &&
+           !QFileInfo::exists(m_record.m_strPath);
+}
+
 QString CViewerWindow::Notice() const {
+    if (WaitingForRecord())
+        return QStringLiteral("Waiting for %1 to appear: its games show as the match writes them")
+            .arg(QDir::toNativeSeparators(m_record.m_strPath));
     if (!m_record.m_bOpened)
         return QStringLiteral("Cannot read %1: %2").arg(m_record.m_strPath, m_record.m_strStop);
     const QString games = QStringLiteral("%1 games from %2")
@@ -347,6 +354,12 @@ QString CViewerWindow::Notice() const {
         .arg(games)
         .arg(m_record.m_nStopLine)
         .arg(m_record.m_strStop);
+}
+
+void CViewerWindow::ShowNotice() {
+    m_pNotice->setText(Notice());
+    const bool fault = !m_record.m_strStop.isEmpty() && !WaitingForRecord();
+    m_pNotice->setStyleSheet(fault ? QStringLiteral("color: #b00000") : QString());
 }
 
 const CGameRecord* CViewerWindow::CurrentGame() const {

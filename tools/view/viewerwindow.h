@@ -52,6 +52,8 @@ public:
     int Step() const { return m_nStep; }
     int StepCount() const { return static_cast<int>(m_vSteps.size()); }
     bool Playing() const { return m_timerPlay.isActive(); }
+    // Following a record whose file is not there yet: a match about to write it.
+    bool WaitingForRecord() const;
     QString Notice() const;
 
     CRecordTable* m_pTable;
@@ -88,6 +90,8 @@ private:
     void OnGamesChanged(int kept, int before);
     // Shows the newest game of the record and plays it.
     void FollowNewest();
+    // The status line: what is shown, where reading stopped (in red), or what is waited for.
+    void ShowNotice();
 
     CMatchRecord m_record;
     int m_nGame = -1; // index in the record of the game shown
