@@ -4,16 +4,19 @@ that ends the interpreter fails its own test and no other:
     object_checks.py pickle CLASS PROTOCOL   objects of CLASS in their states pickle and copy whole
     object_checks.py uninitialised CLASS     one made by __new__ alone refuses every use with an exception
     object_checks.py bad-state CLASS         a state that is none of CLASS's raises ValueError or TypeError
+    object_checks.py hostile-arguments       every function and method, given odd arguments, raises
 
 It exits 0 when the check holds, 1 with the reason when not."""
 
 import copy
+import itertools
 import json
 import pickle
 import random
 import sys
 
 import karvelon
+import karvelon._core as core
 import karvelon.engine
 
 
@@ -220,11 +223,35 @@ def check_bad_states(name):
             raise AssertionError(f"a refused state left a {name} made")
 
 
+def check_hostile_arguments():
+    """Every function of the C++ part and every method of its objects, called with none, one or two of
+    these values, returns or raises an exception; none ends the interpreter."""
+    values = [None, -1, 0, 3, 54, 2**70, -2**70, "x", b"\xff", 1.5, [], [99], list(range(60)), (1, 2), {},
+              object(), True]
+    env = karvelon.Env()
+    env.reset(seed=1)
+    objects = [deals()[2], kit_view(), games()[0], faulty_game().fault, env]
+    calls = [getattr(core, name) for name in dir(core) if callable(getattr(core, name)) and not name.startswith("__")]
+    for target in objects:
+        calls += [getattr(target, name) for name in dir(target)
+                  if name not in ("__init__", "__new__", "__init_subclass__", "__class__", "__delattr__",
+                                  "__setattr__", "reset") and callable(getattr(target, name))]
+    for call in calls:
+        for count in range(3):
+            for arguments in itertools.product(values, repeat=count):
+                try:
+                    call(*arguments)
+                except Exception:
+                    pass
+
+
 if __name__ == "__main__":
-    check, name, *rest = sys.argv[1:]
+    check, name, *rest = sys.argv[1:] + [""]
     if check == "pickle":
         check_pickle(name, int(rest[0]))
     elif check == "uninitialised":
         check_uninitialised(name)
+    elif check == "hostile-arguments":
+        check_hostile_arguments()
     else:
         check_bad_states(name)

@@ -1,6 +1,7 @@
 """Every object of the module pickles with every protocol and copies whole, or refuses with an exception;
-one made by __new__ alone refuses every use; a state that is none of its class's is refused. Each case
-runs in a process of its own that must end with 0, so a case that ended the interpreter fails alone."""
+one made by __new__ alone refuses every use; a state that is none of its class's is refused; odd
+arguments anywhere raise exceptions. Each case runs in a process of its own that must end with 0, so a
+case that ended the interpreter fails alone."""
 
 import subprocess
 import sys
@@ -34,3 +35,7 @@ def test_an_object_made_by_new_alone_refuses_every_use(name):
 @pytest.mark.parametrize("name", ["Deal", "SeatView", "GameRecord", "RecordFault"])
 def test_a_state_of_no_object_is_refused(name):
     run_check("bad-state", name)
+
+
+def test_odd_arguments_to_every_function_raise_and_never_end_the_interpreter():
+    run_check("hostile-arguments")
