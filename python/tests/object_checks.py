@@ -231,7 +231,8 @@ def check_hostile_arguments():
     env = karvelon.Env()
     env.reset(seed=1)
     objects = [deals()[2], kit_view(), games()[0], faulty_game().fault, env]
-    calls = [getattr(core, name) for name in dir(core) if callable(getattr(core, name)) and not name.startswith("__")]
+    calls = [getattr(core, name) for name in dir(core)
+             if callable(getattr(core, name)) and not name.startswith("__")]
     for target in objects:
         calls += [getattr(target, name) for name in dir(target)
                   if name not in ("__init__", "__new__", "__init_subclass__", "__class__", "__delattr__",
