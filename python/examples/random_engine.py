@@ -7,12 +7,14 @@ import random
 import karvelon.engine
 
 
+# Asked out of its phase (a table that asks for a play in the auction), a seat has nothing legal to
+# choose from: it answers 0 or the pass, which the kit checks like any answer.
 def bid(view):
-    return random.choice(view.legal_bids())
+    return random.choice(view.legal_bids() or [0])
 
 
 def play(view):
-    return random.choice(view.legal_plays())
+    return random.choice(view.legal_plays() or [[]])
 
 
 karvelon.engine.run(bid=bid, play=play)

@@ -33,8 +33,12 @@ def choose(deal, explore=0.0):
 
 
 if __name__ == "__main__":
+    try:
+        [episodes] = [int(word) for word in sys.argv[1:]] or [2000]
+    except ValueError:
+        sys.exit("usage: python3 train_value.py [EPISODES]")
     env = karvelon.Env()
-    for episode in range(int(sys.argv[1]) if len(sys.argv) > 1 else 2000):
+    for episode in range(episodes):
         env.reset(seed=episode)
         seen, done = [], False
         while not done:

@@ -9,4 +9,16 @@ import train_value
 if not train_value.WEIGHTS.exists():
     sys.exit(f"{train_value.WEIGHTS} is not there yet: train it first with python3 python/examples/train_value.py")
 train_value.weights[:] = json.loads(train_value.WEIGHTS.read_text())
-karvelon.engine.run(bid=train_value.choose, play=train_value.choose)
+
+
+# Each question is answered from the choices of its own kind; asked out of its phase, the seat has none
+# and answers 0 or the pass, which the kit checks like any answer.
+def bid(view):
+    return train_value.choose(view) if view.legal_bids() else 0
+
+
+def play(view):
+    return train_value.choose(view) if view.legal_plays() else []
+
+
+karvelon.engine.run(bid=bid, play=play)

@@ -18,6 +18,7 @@ codes of a rank are its suits, which never decide a play. Seats are 0 West, 1 So
 from __future__ import annotations
 
 import enum
+import itertools
 from typing import Iterable, List, Literal, Optional, Sequence, Tuple, Union, overload
 
 from ._core import (
@@ -120,4 +121,8 @@ def simulate(
     """
     if isinstance(players, str):
         raise ValueError("name three players, for West, South and East")
-    return _simulate(n, list(players), seed, records)
+    # One name past three is enough to refuse them, however many more an iterable would give.
+    names = list(itertools.islice(players, 4))
+    if not all(isinstance(name, str) for name in names):
+        raise TypeError("a player is named by a str, \"random\" or \"sample\"")
+    return _simulate(n, names, seed, records)

@@ -19,12 +19,15 @@ legal_bids() and legal_plays() are the rules' own, and its observation() is the 
 seat, so a policy trained in Env plays here unchanged.
 
 An answer the rules would refuse is not sent: run() notes it on standard error and answers the pass, or
-the lowest single card where a pass is not allowed (a bid outside 0..3 becomes 0). An exception in a
-function ends the engine with its traceback on standard error, which the table records as a crash.
+the lowest single card where a pass is not allowed (a bid outside 0..3 becomes 0). A line it cannot
+follow (a DEAL without cards, an INFO without its values, a line longer than any of the protocol) is
+noted on standard error and acknowledged, and the engine goes on. An exception in a function ends the
+engine with its traceback on standard error, which the table records as a crash.
 """
 
 from __future__ import annotations
 
+import itertools
 import os
 import sys
 from typing import BinaryIO, Callable, List, Optional
@@ -39,6 +42,13 @@ GameOverFunction = Callable[[SeatView], None]
 
 _LETTERS = "ABC"
 _ACK = "OK\n"
+# What is kept of a line: far more than the longest line of the protocol (a DEAL or a PLAY), so a longer
+# one is no line of it. It is noted and acknowledged, and no more of it is read into memory than this.
+_LONGEST_LINE = 1024
+# What a note shows of a line it could not follow.
+_SHOWN = 80
+# The most cards a play holds.
+_MOST_CARDS = 20
 
 
 def _warn(text: str) -> None:
@@ -55,6 +65,11 @@ def _seat_of(letter: str) -> int:
 def _codes(text: str) -> List[int]:
     """"33,32,17": the codes joined by commas."""
     return [int(field) for field in text.split(",")]
+
+
+def _shown(line: str) -> str:
+    """A line as a note shows it: quoted, and cut when long."""
+    return repr(line) if len(line) <= _SHOWN else repr(line[:_SHOWN]) + "..."
 
 
 def _cards_text(cards: List[int]) -> str:
@@ -80,34 +95,45 @@ class _Conversation:
             return self._answer_bid()
         if line == "PLAY WHAT":
             return self._answer_play()
+        if line == "GAME OVER":
+            if self._game_over is not None:
+                self._game_over(self.view)
+            return _ACK
         try:
             self._hear(line)
-        except ValueError as error:
-            # A line the kit cannot read is acknowledged like any other: the table goes on regardless.
-            _warn(f"could not follow {line!r}: {error}")
+        except Exception as error:
+            # A line the kit cannot follow, whatever is wrong with it (nothing here runs the engine's own
+            # functions), is acknowledged like any other: the table goes on regardless.
+            _warn(f"could not follow {_shown(line)}: {error}")
+        return _ACK
+
+    def too_long(self) -> str:
+        """The answer to a line longer than any line of the protocol, which is not read."""
+        _warn(f"a line of more than {_LONGEST_LINE} bytes is no line of the protocol; it is not followed")
         return _ACK
 
     def _hear(self, line: str) -> None:
         if line.startswith("INFO "):
             # "INFO r,R,g,G,a,t": deal g's first bidder is the table's rule.
-            self._first_bidder = _first_bidder(int(line[5:].split(",")[2]))
+            values = line[5:].split(",")
+            if len(values) < 3:
+                raise ValueError("an INFO line gives six values")
+            self._first_bidder = _first_bidder(int(values[2]))
         elif line.startswith("DEAL "):
-            self._seat = _seat_of(line[5])
+            self._seat = _seat_of(line[5:6])
             self.view._start(self._seat, _codes(line[6:]), self._first_bidder)
             self._first_bidder = None
         elif line.startswith("BID "):
-            self.view._hear_bid(_seat_of(line[4]), int(line[5:]))
+            self.view._hear_bid(_seat_of(line[4:5]), int(line[5:]))
         elif line.startswith("LEFTOVER "):
-            self.view._hear_leftover(_seat_of(line[9]), _codes(line[10:]))
+            self.view._hear_leftover(_seat_of(line[9:10]), _codes(line[10:]))
         elif line.startswith("PLAY "):
-            seat = _seat_of(line[5])
+            seat = _seat_of(line[5:6])
             codes = _codes(line[6:])
             # Nothing behind a negative number is a card played: "-1" is a pass.
             if codes and codes[0] < 0:
                 codes = []
             self.view._hear_play(seat, codes)
-        elif line == "GAME OVER" and self._game_over is not None:
-            self._game_over(self.view)
 
     def _answer_bid(self) -> str:
         view = self.view
@@ -127,7 +153,8 @@ class _Conversation:
         view._take_turn()
         cards = self._play(view.copy())
         try:
-            cards = [int(code) for code in cards]
+            # One code past the most a play holds is enough to refuse it, however many more follow.
+            cards = [int(code) for code in itertools.islice(cards, _MOST_CARDS + 1)]
             code = view.check(cards)
         except (TypeError, ValueError) as error:
             code, why = -1, str(error)
@@ -191,9 +218,17 @@ def run(
     conversation = _Conversation(bid, play, game_over)
     try:
         while True:
-            raw = source.readline()
+            raw = source.readline(_LONGEST_LINE)
             if not raw:
                 return
+            if len(raw) == _LONGEST_LINE and not raw.endswith(b"\n"):
+                # The rest of a line too long is read past in pieces, never kept.
+                while raw and not raw.endswith(b"\n"):
+                    raw = source.readline(_LONGEST_LINE)
+                if not raw:
+                    return
+                _write_answer(fd, conversation.too_long())
+                continue
             line = raw.decode("ascii", errors="replace").rstrip("\r\n")
             answer = conversation.answer(line)
             if answer is None:

@@ -25,8 +25,11 @@ class Env:
     the observer, so one policy serves every seat.
     """
 
+    # Also what an Env made by __new__ alone holds, so that it says to reset() like a fresh one.
+    _deal: Optional[Deal] = None
+
     def __init__(self) -> None:
-        self._deal: Optional[Deal] = None
+        self._deal = None
 
     def reset(
         self,

@@ -23,19 +23,18 @@ void GeneratedDeal(std::uint32_t seed, int number, int* cards) {
     std::copy(set[number - 1], set[number - 1] + kPackSize, cards);
 }
 
-std::unique_ptr<CDealInPlay> MakeDeal(py::object cards, std::optional<std::uint32_t> seed,
-                                      std::optional<int> firstBidder, int number) {
-    if (!cards.is_none() && seed)
+std::unique_ptr<CDealInPlay> MakeDeal(py::handle cards, py::handle seed, std::optional<int> firstBidder,
+                                      py::handle numberGiven) {
+    if (!cards.is_none() && !seed.is_none())
         throw py::value_error("give the cards or a seed, not both");
-    if (number < 1 || number > kDealsPerSet)
-        throw py::value_error("deal_number is 1..9, not " + std::to_string(number));
+    const int number = static_cast<int>(ReadWhole(numberGiven, "deal_number", 1, kDealsPerSet));
     if (firstBidder)
         CheckSeat(*firstBidder);
     int dealt[kPackSize];
     if (!cards.is_none())
         ReadDeal(cards, dealt);
     else
-        GeneratedDeal(seed ? *seed : FreshSeed(), number, dealt);
+        GeneratedDeal(ReadSeed(seed), number, dealt);
     auto deal = std::make_unique<CDealInPlay>();
     deal->Start(dealt, firstBidder ? *firstBidder : FirstBidder(number));
     return deal;
@@ -65,12 +64,13 @@ py::tuple DealState(const CDealInPlay& deal) {
 }
 
 std::unique_ptr<CDealInPlay> DealFromState(const py::tuple& state) {
-    if (state.size() != 3)
+    if (state.size() != 3 || !PyLong_Check(state[1].ptr()) || !py::isinstance<py::list>(state[2]))
         throw py::value_error("not the state of a Deal");
-    auto deal = MakeDeal(state[0], std::nullopt, state[1].cast<int>(), 1);
-    for (py::handle step : state[2].cast<py::list>()) {
+    auto deal = MakeDeal(state[0], py::none(),
+                         static_cast<int>(ReadWhole(state[1], "first_bidder", 0, kSeats - 1)), py::int_(1));
+    for (py::handle step : state[2]) {
         if (PyLong_Check(step.ptr()))
-            BidOn(*deal, step.cast<int>(), std::nullopt);
+            BidOn(*deal, static_cast<int>(ReadWhole(step, "a bid", 0, kTopBid)), std::nullopt);
         else
             PlayOn(*deal, step, std::nullopt);
     }
@@ -90,7 +90,8 @@ Neither: a fresh random deal. first_bidder: the seat that bids first; by default
 `deal_number`, which is West (0) for deal 1.
 
 Seats are 0 West, 1 South, 2 East. Steps: bid(n) in the auction, play(cards) in the play, a pass as
-play([]). A refused step raises IllegalBid or IllegalPlay and changes nothing.)");
+play([]). A refused step raises IllegalBid or IllegalPlay and changes nothing. It copies and pickles
+with every protocol.)");
     deal.def(py::init(&MakeDeal), py::arg("cards") = py::none(), py::arg("seed") = py::none(),
              py::arg("first_bidder") = py::none(), py::arg("deal_number") = 1);
     DefineDealQuestions<CDealInPlay>(deal);
@@ -131,7 +132,7 @@ play([]). A refused step raises IllegalBid or IllegalPlay and changes nothing.)"
             "view",
             [](const CDealInPlay& d, int seat) {
                 CheckSeat(seat);
-                CSeatView view;
+                CViewInPlay view;
                 ViewOfSeat(d, seat, view);
                 return view;
             },
@@ -150,5 +151,6 @@ play([]). A refused step raises IllegalBid or IllegalPlay and changes nothing.)"
                         : SeatName(d.m_deal.Turn()) + std::string(" to act")) +
                    ">";
         });
+    DefineReduce(deal);
     deal.attr("__module__") = "karvelon";
 }

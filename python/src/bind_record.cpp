@@ -6,19 +6,20 @@
 
 #include <pybind11/stl.h>
 
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace {
 
-std::unique_ptr<CDealInPlay> ReplayGame(const CGameRecord& record, std::optional<int> steps) {
-    if (steps && *steps < 0)
-        throw py::value_error("steps is 0 or more, not " + std::to_string(*steps));
+std::unique_ptr<CDealInPlay> ReplayGame(const CGameRecord& record, py::handle steps) {
+    const std::size_t most = steps.is_none()
+                                 ? static_cast<std::size_t>(-1)
+                                 : static_cast<std::size_t>(ReadWhole(steps, "steps", 0, LLONG_MAX));
     auto deal = std::make_unique<CDealInPlay>();
     deal->Start(record.m_aDeal, FirstBidder(record.m_nDeal));
     std::size_t taken = 0;
-    const std::size_t most = steps ? static_cast<std::size_t>(*steps) : static_cast<std::size_t>(-1);
     std::string why;
     const bool whole = ReplayRecord(
         record,
@@ -43,6 +44,40 @@ CGameRecord ParseLine(const std::string& line, int number) {
         throw py::value_error(why);
     record.m_nLine = number;
     return record;
+}
+
+// A fault as its fields: (kind, seat, engine, detail, reply or None, cards, code).
+py::tuple FaultState(const CRecordFault& f) {
+    return py::make_tuple(FaultKindName(f.m_nKind), f.m_nSeat, f.m_strEngine, f.m_strDetail,
+                          f.m_bReply ? py::object(py::str(f.m_strReply)) : py::object(py::none()), f.m_vCards,
+                          f.m_nCode);
+}
+
+CRecordFault FaultFromState(const py::tuple& state) {
+    if (state.size() != 7)
+        throw py::value_error("not the state of a RecordFault");
+    CRecordFault f;
+    f.m_nKind = FaultKindNamed(state[0].cast<std::string>());
+    if (f.m_nKind == kNoFault)
+        throw py::value_error("not the state of a RecordFault: no fault kind");
+    f.m_nSeat = static_cast<int>(ReadWhole(state[1], "a seat", 0, kSeats - 1));
+    f.m_strEngine = state[2].cast<std::string>();
+    f.m_strDetail = state[3].cast<std::string>();
+    f.m_bReply = !state[4].is_none();
+    if (f.m_bReply)
+        f.m_strReply = state[4].cast<std::string>();
+    f.m_vCards = state[5].cast<std::vector<int>>();
+    f.m_nCode = static_cast<int>(ReadWhole(state[6], "code", INT_MIN, INT_MAX));
+    return f;
+}
+
+// A game as its line, which the record's one reader reads again, and the line of the file it came from.
+py::tuple GameState(const CGameRecord& r) { return py::make_tuple(FormatRecordLine(r), r.m_nLine); }
+
+CGameRecord GameFromState(const py::tuple& state) {
+    if (state.size() != 2 || !py::isinstance<py::str>(state[0]))
+        throw py::value_error("not the state of a GameRecord");
+    return ParseLine(state[0].cast<std::string>(), static_cast<int>(ReadWhole(state[1], "line", 0, INT_MAX)));
 }
 
 } // namespace
@@ -75,10 +110,15 @@ void BindRecord(py::module_& m) {
                 return f.m_nKind == kPlayFault ? py::object(py::int_(f.m_nCode)) : py::object(py::none());
             },
             "A refused play's validation code 1..6; None for other faults.")
+        .def("__copy__", [](const CRecordFault& f) { return CRecordFault(f); })
+        .def(
+            "__deepcopy__", [](const CRecordFault& f, py::dict) { return CRecordFault(f); }, py::arg("memo"))
+        .def(py::pickle(&FaultState, &FaultFromState))
         .def("__repr__", [](const CRecordFault& f) {
             return std::string("<karvelon.RecordFault ") + FaultKindName(f.m_nKind) + " by " +
                    SeatName(f.m_nSeat) + ": " + f.m_strDetail + ">";
         });
+    DefineReduce(fault);
     fault.attr("__module__") = "karvelon";
 
     py::class_<CGameRecord> record(m, "GameRecord", R"(One game of a match record, as karvelon-match writes it
@@ -142,13 +182,17 @@ and the record's one reader checks it: every number in its range, and the game r
             [](const CGameRecord& r) { return r.HasFault() ? py::cast(r.m_fault) : py::object(py::none()); },
             "A RecordFault when the game ended in one, else None.")
         .def(
-            "replay", [](const CGameRecord& r, std::optional<int> steps) { return ReplayGame(r, steps); },
+            "replay", [](const CGameRecord& r, py::handle steps) { return ReplayGame(r, steps); },
             py::arg("steps") = py::none(),
             "The game as a Deal after its first `steps` bids and plays (all of them by default). A game "
             "that ended in a fault stops before the faulty step.")
         .def(
             "to_line", [](const CGameRecord& r) { return FormatRecordLine(r); },
             "The game's line in the record format, ended by a line feed.")
+        .def("__copy__", [](const CGameRecord& r) { return CGameRecord(r); })
+        .def(
+            "__deepcopy__", [](const CGameRecord& r, py::dict) { return CGameRecord(r); }, py::arg("memo"))
+        .def(py::pickle(&GameState, &GameFromState))
         .def("__repr__", [](const CGameRecord& r) {
             return "<karvelon.GameRecord game " + std::to_string(r.m_nGame) + ", set " +
                    std::to_string(r.m_nSet) + ", deal " + std::to_string(r.m_nDeal) + ", scores " +
@@ -156,6 +200,7 @@ and the record's one reader checks it: every number in its range, and the game r
                        .cast<std::string>() +
                    ">";
         });
+    DefineReduce(record);
     record.attr("__module__") = "karvelon";
 
     m.def("_parse_record_line", &ParseLine, py::arg("line"), py::arg("number") = 0);

@@ -4,6 +4,8 @@
 #include "python/src/convert.h"
 #include "record/record.h"
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 void BindRules(py::module_& m) {
@@ -11,7 +13,7 @@ void BindRules(py::module_& m) {
         "_classify",
         [](py::handle cards) {
             int row[kRowSlots];
-            ReadCards(cards, row, kMaxCards, "the cards", true);
+            ReadCards(cards, row, kMaxCards, "a play", true);
             const int type = ClassifyHand(row);
             return py::make_tuple(type,
                                   type >= 0 ? py::object(py::int_(KeyRank(row))) : py::object(py::none()));
@@ -39,19 +41,24 @@ void BindRules(py::module_& m) {
         "play to beat, 4 not its number of cards, 5 too low, 6 a pass where none is allowed.");
     m.def(
         "_first_bidder",
-        [](int number) {
-            if (number < 1)
-                throw py::value_error("deals are numbered from 1, not " + std::to_string(number));
-            return FirstBidder(number);
+        [](py::handle number) {
+            return FirstBidder(static_cast<int>(ReadWhole(number, "deal_number", 1, INT_MAX)));
         },
         py::arg("deal_number"));
-    m.def("card_name", &CardName, py::arg("code"),
-          "The card's name as records show it: \"3♣\" ... \"2♠\", \"BJ\", \"RJ\".");
+    m.def(
+        "card_name",
+        [](py::handle code) {
+            return CardName(static_cast<int>(ReadWhole(code, "a card code", 0, kPackSize - 1)));
+        },
+        py::arg("code"),
+        "The card's name as records show it: \"3♣\" ... \"2♠\", \"BJ\", \"RJ\". ValueError for a code "
+        "outside "
+        "0..53.");
     m.def(
         "deal_set",
-        [](std::uint32_t seed) {
+        [](py::handle seed) {
             int set[kDealsPerSet][kPackSize];
-            CDealRandom random(seed);
+            CDealRandom random(static_cast<std::uint32_t>(ReadWhole(seed, "seed", 0, UINT32_MAX)));
             ShuffleDealSet(random, set);
             py::list deals;
             for (const auto& deal : set)

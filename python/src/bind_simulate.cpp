@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <climits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,8 +16,7 @@
 
 namespace {
 
-void SetUpSimulation(const std::vector<std::string>& players, std::optional<std::uint32_t> seed,
-                     CSimulation& simulation) {
+void SetUpSimulation(const std::vector<std::string>& players, py::handle seed, CSimulation& simulation) {
     if (players.size() != kSeats)
         throw py::value_error("name three players, for West, South and East");
     for (int s = 0; s < kSeats; ++s) {
@@ -24,7 +24,23 @@ void SetUpSimulation(const std::vector<std::string>& players, std::optional<std:
         if (simulation.m_aPlayers[s] < 0)
             throw py::value_error("a player is \"random\" or \"sample\", not \"" + players[s] + "\"");
     }
-    simulation.m_nSeed = seed ? *seed : FreshSeed();
+    simulation.m_nSeed = ReadSeed(seed);
+    // The interpreter's signals are looked at now and then, so that Ctrl-C stops a long run.
+    simulation.m_fnGoOn = [] {
+        py::gil_scoped_acquire gil;
+        return PyErr_CheckSignals() == 0;
+    };
+}
+
+// Plays the deals with the interpreter free meanwhile; raises what a signal's handler raised.
+void Simulate(py::handle n, CSimulation& simulation) {
+    const int deals = static_cast<int>(ReadWhole(n, "n", 0, INT_MAX));
+    {
+        py::gil_scoped_release release;
+        SimulateDeals(deals, simulation);
+    }
+    if (simulation.m_bStopped)
+        throw py::error_already_set();
 }
 
 } // namespace
@@ -42,16 +58,11 @@ void BindObservation(py::module_& m) {
 void BindSimulate(py::module_& m) {
     m.def(
         "_simulate",
-        [](int n, const std::vector<std::string>& players, std::optional<std::uint32_t> seed, bool records) {
-            if (n < 0)
-                throw py::value_error("n is 0 or more");
+        [](py::handle n, const std::vector<std::string>& players, py::handle seed, bool records) {
             CSimulation simulation;
             SetUpSimulation(players, seed, simulation);
             simulation.m_bRecords = records;
-            {
-                py::gil_scoped_release release;
-                SimulateDeals(n, simulation);
-            }
+            Simulate(n, simulation);
             py::list scores;
             for (const auto& s : simulation.m_vScores)
                 scores.append(py::make_tuple(s[0], s[1], s[2]));
@@ -62,12 +73,11 @@ void BindSimulate(py::module_& m) {
         py::arg("n"), py::arg("players"), py::arg("seed") = py::none(), py::arg("records") = false);
     m.def(
         "_time_simulate",
-        [](int n, const std::vector<std::string>& players, std::uint32_t seed) {
+        [](py::handle n, const std::vector<std::string>& players, py::handle seed) {
             CSimulation simulation;
             SetUpSimulation(players, seed, simulation);
-            py::gil_scoped_release release;
             const auto start = std::chrono::steady_clock::now();
-            SimulateDeals(n, simulation);
+            Simulate(n, simulation);
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
             return std::make_pair(simulation.m_nSteps, elapsed.count());
         },

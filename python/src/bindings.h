@@ -2,6 +2,8 @@
 // the order their types must be known.
 #pragma once
 
+#include "python/src/instances.h"
+
 #include <pybind11/pybind11.h>
 
 namespace py = pybind11;

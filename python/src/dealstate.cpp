@@ -6,16 +6,19 @@
 
 namespace {
 
-void CopyRow(const int* from, int* to) { std::memcpy(to, from, sizeof(int) * kRowSlots); }
+// The row `from`, or an empty row for none.
+void CopyRow(const int* from, int* to) {
+    if (from != nullptr)
+        std::memcpy(to, from, sizeof(int) * kRowSlots);
+    else
+        ClearRow(to);
+}
 
 CDealStep MakeStep(int seat, int bid, const int* row) {
     CDealStep step;
     step.m_nSeat = seat;
     step.m_nBid = bid;
-    if (row != nullptr)
-        CopyRow(row, step.m_aCards);
-    else
-        ClearRow(step.m_aCards);
+    CopyRow(row, step.m_aCards);
     return step;
 }
 
@@ -55,7 +58,67 @@ void CDealInPlay::NoteStep(int seat, int bid, const int* row) {
 
 // ---- A seat's view ------------------------------------------------------------------------------------
 
-void ViewOfSeat(const CDealInPlay& deal, int seat, CSeatView& view) {
+void CViewInPlay::Note(int kind, int seat, int value, const int* row) {
+    // A turn taken twice is taken once.
+    if (kind == kToldTurn && !m_vTellings.empty() && m_vTellings.back().m_nKind == kToldTurn)
+        return;
+    if (static_cast<int>(m_vTellings.size()) == kMostTellings) {
+        m_bWhole = false;
+        return;
+    }
+    CTelling& telling = m_vTellings.emplace_back();
+    telling.m_nKind = kind;
+    telling.m_nSeat = seat;
+    telling.m_nValue = value;
+    CopyRow(row, telling.m_aCards);
+}
+
+void CViewInPlay::Start(int seat, const int* hand, int firstBidder) {
+    m_vTellings.clear();
+    m_bWhole = true;
+    m_view.Start(seat, hand, firstBidder);
+    Note(kToldStart, seat, firstBidder, hand);
+}
+
+void CViewInPlay::HearBid(int seat, int bid) {
+    m_view.HearBid(seat, bid);
+    Note(kToldBid, seat, bid, nullptr);
+}
+
+void CViewInPlay::HearLeftover(int declarer, const int* cards) {
+    int row[kRowSlots];
+    ClearRow(row);
+    std::copy(cards, cards + kLeftoverCards, row);
+    m_view.HearLeftover(declarer, row);
+    Note(kToldLeftover, declarer, -1, row);
+}
+
+void CViewInPlay::HearPlay(int seat, const int* row) {
+    m_view.HearPlay(seat, row);
+    Note(kToldPlay, seat, -1, row);
+}
+
+void CViewInPlay::TakeTurn() {
+    m_view.TakeTurn();
+    Note(kToldTurn, -1, -1, nullptr);
+}
+
+int CViewInPlay::OwnBid(int bid) {
+    const int outcome = m_view.OwnBid(bid);
+    // A refused step changes nothing, so it need not be told again.
+    if (outcome != kStepRefused)
+        Note(kToldOwnBid, -1, bid, nullptr);
+    return outcome;
+}
+
+int CViewInPlay::OwnPlay(const int* row) {
+    const int code = m_view.OwnPlay(row);
+    if (code == kPlayAccepted)
+        Note(kToldOwnPlay, -1, -1, row);
+    return code;
+}
+
+void ViewOfSeat(const CDealInPlay& deal, int seat, CViewInPlay& view) {
     int hand[kRowSlots];
     ClearRow(hand);
     std::copy(deal.m_aDealt + kHandCards * seat, deal.m_aDealt + kHandCards * (seat + 1), hand);
@@ -70,7 +133,7 @@ void ViewOfSeat(const CDealInPlay& deal, int seat, CSeatView& view) {
             else
                 view.HearBid(step.m_nSeat, step.m_nBid);
             // The table tells every seat the leftover cards as the auction ends.
-            if (view.Deal().Phase() == kPhasePlay && !view.LeftoverKnown())
+            if (view.Deal().Phase() == kPhasePlay && !view.View().LeftoverKnown())
                 view.HearLeftover(view.Deal().Declarer(), deal.m_aDealt + kLeftoverFirst);
         } else if (own) {
             view.OwnPlay(step.m_aCards);

@@ -32,8 +32,60 @@ public:
     CPlayedCards m_played;
 };
 
+// A seat's view as the Python SeatView holds it: the rules' seat view, and what it was told since its
+// deal started, in order, so that a fresh view told the same is the same view (its pickle). A view told
+// more than any deal holds goes on following the table, but from then on it is no longer known whole and
+// cannot be made again.
+class CViewInPlay {
+public:
+    // What a view is told, each the seat view's step of that name.
+    enum TellingKind : int {
+        kToldStart,
+        kToldBid,
+        kToldLeftover,
+        kToldPlay,
+        kToldTurn,
+        kToldOwnBid,
+        kToldOwnPlay
+    };
+    struct CTelling {
+        int m_nKind = kToldStart;
+        int m_nSeat = -1;        // the seat told of: the view's own at a start, the declarer at the hand-over
+        int m_nValue = -1;       // a bid, or the first bidder at a start (-1 when not told)
+        int m_aCards[kRowSlots]; // the hand, the leftover cards or the play, -1 after them
+    };
+    // A start, a bid and a turn for each of the most bids, the hand-over, and a step and a turn for each
+    // of the most steps a seat view lists.
+    static constexpr int kMostTellings = 2 + 2 * CSeatView::kMaxSteps;
+
+    // CSeatView's steps, each kept with what it was told.
+    void Start(int seat, const int* hand, int firstBidder);
+    void HearBid(int seat, int bid);
+    void HearLeftover(int declarer, const int* cards);
+    void HearPlay(int seat, const int* row);
+    void TakeTurn();
+    int OwnBid(int bid);
+    int OwnPlay(const int* row);
+
+    const CSeatView& View() const { return m_view; }
+    const CDeal& Deal() const { return m_view.Deal(); }
+    int StepCount() const { return m_view.StepCount(); }
+    const CDealStep& Step(int i) const { return m_view.Step(i); }
+    const CPlayedCards& Played() const { return m_view.Played(); }
+    // What it was told since its start; false when that is no longer known whole.
+    bool Whole() const { return m_bWhole; }
+    const std::vector<CTelling>& Tellings() const { return m_vTellings; }
+
+private:
+    void Note(int kind, int seat, int value, const int* row);
+
+    CSeatView m_view;
+    std::vector<CTelling> m_vTellings;
+    bool m_bWhole = true;
+};
+
 // The view of `seat` after the steps `deal` has taken: what that seat's engine would know.
-void ViewOfSeat(const CDealInPlay& deal, int seat, CSeatView& view);
+void ViewOfSeat(const CDealInPlay& deal, int seat, CViewInPlay& view);
 
 // ---- The observation -----------------------------------------------------------------------------------
 

@@ -82,13 +82,19 @@ void SimulateDeals(int deals, CSimulation& simulation) {
     simulation.m_vScores.clear();
     simulation.m_vRecords.clear();
     simulation.m_nSteps = 0;
-    simulation.m_vScores.reserve(static_cast<std::size_t>(deals));
+    simulation.m_bStopped = false;
+    // A long run may be stopped: its room is not taken all at once.
+    simulation.m_vScores.reserve(static_cast<std::size_t>(std::min(deals, 1 << 20)));
     CPlayerRandom random(simulation.m_nSeed);
     auto list = std::make_unique<CPlayList>();
     int set[kDealsPerSet][kPackSize];
     CDeal deal;
     int row[kRowSlots];
     for (int k = 0; k < deals; ++k) {
+        if (k % kDealsBetweenChecks == 0 && k > 0 && simulation.m_fnGoOn && !simulation.m_fnGoOn()) {
+            simulation.m_bStopped = true;
+            return;
+        }
         const int number = k % kDealsPerSet;
         if (number == 0) {
             // The runner's set n is seeded S + n - 1, in the runner's unsigned arithmetic.

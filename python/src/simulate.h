@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,20 @@ private:
     std::uint64_t m_nState;
 };
 
+// How often a long simulation asks whether to go on: a few times in a second's deals.
+inline constexpr int kDealsBetweenChecks = 256;
+
 struct CSimulation {
     int m_aPlayers[kSeats] = {kRandomPlayer, kRandomPlayer, kRandomPlayer};
     std::uint32_t m_nSeed = 1;
     bool m_bRecords = false;
+    // Asked before every kDealsBetweenChecks deals, when set: false stops the simulation there.
+    std::function<bool()> m_fnGoOn;
     // Filled by SimulateDeals:
     std::vector<std::array<int, kSeats>> m_vScores;
     std::vector<CGameRecord> m_vRecords; // with m_bRecords only
     long long m_nSteps = 0;              // bids, plays and passes made
+    bool m_bStopped = false;             // m_fnGoOn said to stop; the deals before are kept
 };
 
 // Plays `deals` whole deals. Deal k is deal k mod 9 + 1 of the set seeded m_nSeed + k / 9, the sets the

@@ -2,8 +2,10 @@
 protocol in one write, keeps its seat's view as the deal model does, and never sends a play the rules
 refuse."""
 
+import json
 import os
 import random
+import re
 import select
 import subprocess
 import sys
@@ -126,6 +128,52 @@ def test_refused_answers_are_replaced_and_prints_kept_off_the_protocol(tmp_path)
     assert "the bid 7 is not 0..3; bidding 0" in errors
     assert "would be refused (Error 6)" in errors
     assert "would be refused (a play: card codes are 0..53, not 99)" in errors
+
+
+# Lines no table sends, each acknowledged and noted; none changes what the engine does after it.
+BAD_LINES = [
+    "DEAL ", "DEAL", "DEAL B", "DEAL Z1,2", "DEAL B1,2,x", "DEAL B" + ",".join(map(str, range(30))),
+    "INFO x,y", "INFO ", "INFO 1,4,99999999999999999999,9,9,3150", "INFO 1,4,0,9,9,3150",
+    "BID ", "BID A", "BID A99999999999", "BID Q1", "LEFTOVER ", "LEFTOVER A1", "LEFTOVER A1,2,3,4",
+    "LEFTOVER A1,1,1", "PLAY ", "PLAY A", "PLAY A1,,2", "PLAY A99", "PLAY A" + "1," * 100, "\xff\xfe",
+    "\x00", "DEAL B" + "7," * 200000,
+]
+ANSWER = re.compile(r"(BID [ABC][0-3]|PLAY [ABC](-1|\d+(,\d+)*))\n")
+
+
+@pytest.fixture(params=["random_engine.py", "value_engine.py"])
+def example_engine(request, tmp_path):
+    """An example engine as its author runs it; the value engine with weights of its size."""
+    for name in ("random_engine.py", "value_engine.py", "train_value.py"):
+        (tmp_path / name).write_text((EXAMPLES / name).read_text())
+        (tmp_path / name).chmod(0o755)
+    (tmp_path / "weights.json").write_text(json.dumps([0.01] * karvelon.OBSERVATION_SIZE))
+    return tmp_path / request.param
+
+
+def test_the_examples_note_lines_they_cannot_follow_and_go_on(example_engine):
+    engine = EngineProcess(example_engine)
+    # Questions before any deal, and out of their phase: each gets an answer of its kind.
+    assert ANSWER.fullmatch(engine.ask("PLAY WHAT\n"))
+    assert ANSWER.fullmatch(engine.ask("BID WHAT\n"))
+    for line in BAD_LINES:
+        assert engine.ask(line + "\n") == "OK\n", line[:40]
+    deal = karvelon.Deal(seed=8)
+    for line in ("INFO 1,4,1,9,9,3150", f"DEAL B{cards_text(deal.hand(1))}"):
+        assert engine.ask(line + "\n") == "OK\n"
+    assert engine.ask("PLAY WHAT\n").startswith("PLAY B")
+    for line in ("BID A3", f"LEFTOVER A{cards_text(deal.leftover)}", "GAME OVER"):
+        assert engine.ask(line + "\n") == "OK\n"
+    assert ANSWER.fullmatch(engine.ask("BID WHAT\n"))
+    # Then a whole deal as the table plays it, every answer checked against the rules.
+    play_at_table(engine.ask, 2, karvelon.Deal(seed=9, deal_number=3), random.Random(7), 3)
+    # Asked again once the deal is over, with nothing left to choose from.
+    assert ANSWER.fullmatch(engine.ask("PLAY WHAT\n"))
+    assert ANSWER.fullmatch(engine.ask("BID WHAT\n"))
+    errors = engine.end()
+    assert "could not follow 'DEAL '" in errors and "could not follow 'INFO x,y'" in errors
+    assert "a line of more than 1024 bytes" in errors
+    assert "Traceback" not in errors
 
 
 def test_the_engine_ends_at_the_end_of_its_input():

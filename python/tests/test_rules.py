@@ -1,6 +1,8 @@
 """The card rules through the module: the classifier, the validation with each of its codes, and bad input
 answered with exceptions."""
 
+import itertools
+
 import pytest
 
 import karvelon
@@ -155,7 +157,9 @@ BAD_CARDS = [
     ([2**70], ValueError, "0..53"),
     (["3"], TypeError, "int"),
     ([1.0], TypeError, "int"),
-    (list(range(21)), ValueError, "more than 20"),
+    (list(range(21)), ValueError, "^21 cards; a play holds at most 20$"),
+    (range(30), ValueError, "^30 cards; a play holds at most 20$"),
+    (itertools.cycle(range(54)), ValueError, "^more than 20 cards; a play holds at most 20$"),
     (5, TypeError, "sequence"),
 ]
 
@@ -168,6 +172,45 @@ def test_bad_cards_raise_a_clear_exception(cards, error, text):
         with pytest.raises(error, match=text):
             call(cards)
     assert deal_state(deal) == state
+
+
+def test_endless_iterables_are_read_to_their_bound_and_refused():
+    """Each reader of cards takes an iterable as far as one past its rule's bound, and not the whole."""
+    view = karvelon.Deal(seed=1).view(0)
+    for call, text in [
+        (lambda c: karvelon.Deal(cards=c), "more than 54 cards; a deal holds at most 54"),
+        (lambda c: karvelon.check_play([0], c, []), "more than 20 cards; the hand holds at most 20"),
+        (lambda c: karvelon.check_play([0], [0], c), "more than 20 cards; the play to beat holds at most 20"),
+        (lambda c: view._start(0, c), "more than 17 cards; a dealt hand holds at most 17"),
+        (lambda c: view._hear_leftover(0, c), "more than 3 cards; the leftover holds at most 3"),
+        (lambda c: view._hear_play(1, c), "more than 20 cards; a play holds at most 20"),
+        (lambda c: view.play(c), "more than 20 cards; a play holds at most 20"),
+    ]:
+        counter = itertools.count()
+        with pytest.raises(ValueError, match=text):
+            call(code % 54 for code in counter)
+        # Read no further than one past the bound.
+        assert next(counter) <= 55
+    # An iterable within its bound is read whole.
+    assert karvelon.Deal(cards=iter(karvelon.deal_set(3)[0])).cards == karvelon.deal_set(3)[0]
+
+
+@pytest.mark.parametrize("call, error, text", [
+    (lambda: karvelon.card_name(54), ValueError, "^a card code is 0..53, not 54$"),
+    (lambda: karvelon.card_name(-1), ValueError, "a card code is 0..53, not -1"),
+    (lambda: karvelon.deal_set(-1), ValueError, "^seed is 0..4294967295, not -1$"),
+    (lambda: karvelon.deal_set(2**32), ValueError, "seed is 0..4294967295, not 4294967296"),
+    (lambda: karvelon.Deal(seed=2**100), ValueError, "seed is 0..4294967295, not one that large"),
+    (lambda: karvelon.Deal(seed=1.0), TypeError, "seed is an int, not float"),
+    (lambda: karvelon.Deal(seed=1, deal_number=0), ValueError, "^deal_number is 1..9, not 0$"),
+    (lambda: karvelon.Deal(seed=1, deal_number=2**70), ValueError, "deal_number is 1..9, not one that large"),
+    (lambda: karvelon.Env().reset(seed=-3), ValueError, "seed is 0..4294967295, not -3"),
+    (lambda: karvelon.simulate(1, ["random"] * 3, seed=1, records=True)[1][0].replay(steps=-1), ValueError,
+     "^steps is 0 or more, not -1$"),
+])
+def test_out_of_range_arguments_name_the_argument_and_its_range(call, error, text):
+    with pytest.raises(error, match=text):
+        call()
 
 
 def test_a_card_twice_or_a_wrong_pack_raises_value_error():

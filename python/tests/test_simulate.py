@@ -1,10 +1,16 @@
 """The batch simulator: whole deals in C++, reproducible from the seed, on the runner's deals, with the
 sample engine's own play and records the record's reader takes."""
 
+import itertools
+import signal
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import karvelon
-from conftest import run_match
+from conftest import engine_environment, run_match
 
 
 def test_deals_are_whole_zero_sum_and_reproducible():
@@ -55,10 +61,42 @@ def test_bad_players_raise_value_error(players, text):
         karvelon.simulate(1, players, seed=1)
 
 
-def test_bad_counts_and_seeds_raise():
-    with pytest.raises(ValueError):
-        karvelon.simulate(-1, ["random"] * 3, seed=1)
-    with pytest.raises(TypeError):
-        karvelon.simulate(1, ["random"] * 3, seed=-1)
-    with pytest.raises(TypeError):
-        karvelon.simulate(1, ["random"] * 3, seed=2**32)
+@pytest.mark.parametrize("n, players, seed, error, text", [
+    (-1, ["random"] * 3, 1, ValueError, r"^n is 0\.\.2147483647, not -1$"),
+    (2**31, ["random"] * 3, 1, ValueError, "n is 0..2147483647, not 2147483648"),
+    (2**70, ["random"] * 3, 1, ValueError, "n is 0..2147483647, not one that large"),
+    (1.5, ["random"] * 3, 1, TypeError, "n is an int, not float"),
+    (1, ["random"] * 3, -1, ValueError, r"^seed is 0\.\.4294967295, not -1$"),
+    (1, ["random"] * 3, 2**32, ValueError, "seed is 0..4294967295, not 4294967296"),
+    (1, ["random"] * 3, "1", TypeError, "seed is an int, not str"),
+    (1, itertools.repeat("random"), 1, ValueError, "three players"),
+    (1, ["random", "random", 3], 1, TypeError, "a player is named by a str"),
+])
+def test_bad_counts_seeds_and_players_name_the_argument(n, players, seed, error, text):
+    with pytest.raises(error, match=text):
+        karvelon.simulate(n, players, seed=seed)
+
+
+def test_a_long_simulation_stops_at_ctrl_c():
+    """SIGINT to a process in the middle of ten million deals raises KeyboardInterrupt there; the bound is
+    on the wait only, far below the hours the deals would take."""
+    script = textwrap.dedent("""\
+        import signal, sys
+        import karvelon
+        # Whatever the parent ignores, Ctrl-C raises KeyboardInterrupt here, as in a terminal.
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            print("playing", flush=True)
+            karvelon.simulate(10**7, ["random"] * 3, seed=1)
+        except KeyboardInterrupt:
+            sys.exit(3)
+        """)
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=engine_environment(), text=True)
+    try:
+        assert child.stdout.readline() == "playing\n"
+        child.send_signal(signal.SIGINT)
+        assert child.wait(timeout=120) == 3, child.stderr.read()
+    finally:
+        child.kill()
+        child.wait()

@@ -216,6 +216,24 @@ TEST(SampleEngine, AnswersLinesHoweverThePipeCutsThem) {
     EXPECT_EQ(engine.Say("WHAT\n"), "BID C0\n");
 }
 
+// A line far longer than any protocol line, 50 MB without a break, is read in time linear in its length
+// and answered as a line the protocol does not know, though it starts as a question; the engine goes on.
+TEST(SampleEngine, AnswersAnEndlessLineAsALineItDoesNotKnow) {
+    constexpr int kLongReadWaitMs = 120000; // 50 MB through a pipe on a loaded machine; nothing is timed
+    CSampleEngineProcess engine;
+    EXPECT_EQ(engine.Say(Deal('B', kWeakHand) + "\n"), "OK\n");
+    std::string line = "BID WHAT";
+    line.append(50u << 20, ' ');
+    line += "\nBID WHAT\n";
+    QProcess& process = engine.Process();
+    process.write(line.data(), static_cast<qint64>(line.size()));
+    std::string answer;
+    while (std::count(answer.begin(), answer.end(), '\n') < 2 && process.waitForReadyRead(kLongReadWaitMs))
+        answer += process.readAll().toStdString();
+    EXPECT_EQ(answer, "OK\nBID B0\n");
+    EXPECT_EQ(engine.Say("PLAY WHAT\n").compare(0, 6, "PLAY B"), 0);
+}
+
 TEST(SampleEngine, EndsOnExitWithoutAnswering) {
     CSampleEngineProcess engine;
     engine.Process().write("Exit\n");

@@ -2,10 +2,51 @@
 // each answer written to standard output in one write, which the console takes with one read.
 #pragma once
 
+#include "protocol/lines.h"
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <string>
+
+// What is kept of one line: far more than the longest line the referee sends, so a line cut to it is no
+// protocol line either, and it is answered as one the protocol does not know. An endless line costs no
+// memory beyond it.
+inline constexpr std::size_t kLineKeptBytes = 1024;
+static_assert(kLineKeptBytes > kDealLineBytes && kLineKeptBytes > kPlayLineBytes);
+
+// Cuts bytes as they arrive into lines at each line feed, a carriage return before it dropped. Each byte
+// is looked at once, however the bytes arrive, so a line costs time in its length alone.
+class CLineSplitter {
+public:
+    // Takes `size` bytes and calls `line(text)` for each line they end, in order, until it returns false;
+    // then returns false too.
+    template <class Line> bool Take(const char* data, std::size_t size, Line line) {
+        const char* const end = data + size;
+        while (data < end) {
+            const char* feed = static_cast<const char*>(std::memchr(data, '\n', end - data));
+            const char* const stop = feed != nullptr ? feed : end;
+            if (m_strLine.size() < kLineKeptBytes)
+                m_strLine.append(data, std::min<std::size_t>(stop - data, kLineKeptBytes - m_strLine.size()));
+            if (feed == nullptr)
+                return true;
+            data = feed + 1;
+            if (!m_strLine.empty() && m_strLine.back() == '\r')
+                m_strLine.pop_back();
+            const bool more = line(m_strLine);
+            m_strLine.clear();
+            if (!more)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::string m_strLine; // the line so far, at most kLineKeptBytes of it
+};
 
 // One write for the whole answer: an answer in two pieces would arrive as two answers. A pipe takes a
 // short answer whole; only a signal can cut in.
@@ -23,8 +64,9 @@ inline bool WriteReply(const std::string& reply) {
 // when an answer cannot be written. Lines may arrive split or several at once; each whole line, without
 // its line break, is answered in order. `arrived()` is called after every read, before its lines.
 template <class Arrived, class Answer> int ServeLines(Arrived arrived, Answer answer) {
-    std::string pending;
+    CLineSplitter splitter;
     char buffer[4096];
+    int result = 0;
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -32,17 +74,16 @@ template <class Arrived, class Answer> int ServeLines(Arrived arrived, Answer an
         if (n <= 0)
             return 0;
         arrived();
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        const bool more = splitter.Take(buffer, static_cast<std::size_t>(n), [&](const std::string& line) {
             std::string reply;
             if (!answer(line, reply))
-                return 0;
-            if (!WriteReply(reply))
-                return 1;
-        }
+                return false;
+            if (WriteReply(reply))
+                return true;
+            result = 1;
+            return false;
+        });
+        if (!more)
+            return result;
     }
 }
