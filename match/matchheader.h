@@ -7,5 +7,5 @@
 // The runner's version, as --version and the record's header give it.
 const char* RunnerVersion();
 
-// The record's header for a match of these options with `games` games in all, begun now.
-CMatchHeader MatchHeader(const CRunOptions& options, long long games);
+// The record's header for a match of these options and their plan, begun now.
+CMatchHeader MatchHeader(const CRunOptions& options, const CMatchPlan& plan);

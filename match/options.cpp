@@ -442,10 +442,11 @@ const COption kOptions[] = {
     InfoOption<&CTableSettings::m_nTopScore>("--top-score"),
     // Read by "karvelon-match standings" itself, not by a run.
     {.m_szUsage = "--mixed", .m_szHelp = "(standings) join records of different matches"},
+    {.m_szUsage = "--format FORMAT", .m_szHelp = "(standings) text (the default), json or csv"},
 };
 
 constexpr char kUsageOpening[] = "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
-                                 "       karvelon-match standings [--mixed] RECORD...\n"
+                                 "       karvelon-match standings [--mixed] [--format text|json|csv] RECORD...\n"
                                  "       karvelon-match tokens NAME...\n"
                                  "       karvelon-match --version | --help\n";
 constexpr char kUsageClosing[] =

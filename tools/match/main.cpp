@@ -1,5 +1,5 @@
 // karvelon-match: plays engines against each other without an operator and keeps a record of every game;
-// "karvelon-match standings [--mixed] RECORD..." prints the standings of records, "karvelon-match tokens
+// "karvelon-match standings [--mixed] [--format text|json|csv] RECORD..." prints the standings of records, "karvelon-match tokens
 // NAME..." fresh seat tokens for remote engines.
 #include "engine/enginepipe.h"
 #include "match/dealsource.h"
@@ -23,6 +23,23 @@ extern "C" void OnStopSignal(int) { g_bStop = true; }
 
 int Standings(QStringList files) {
     const bool mixed = files.removeAll(QStringLiteral("--mixed")) > 0;
+    int format = kStandingsText;
+    for (int i = 0; i < files.size(); ++i) {
+        const bool joined = files[i].startsWith(QLatin1String("--format="));
+        if (!joined && files[i] != QLatin1String("--format"))
+            continue;
+        const QString value = joined ? files[i].mid(9) : i + 1 < files.size() ? files[i + 1] : QString();
+        files.remove(i, joined || i + 1 == files.size() ? 1 : 2);
+        format = value == QLatin1String("json")  ? kStandingsJson
+                 : value == QLatin1String("csv") ? kStandingsCsv
+                 : value == QLatin1String("text") ? kStandingsText
+                                                  : -1;
+        if (format < 0) {
+            std::fprintf(stderr, "karvelon-match: standings --format is text, json or csv\n");
+            return kExitBadUsage;
+        }
+        --i;
+    }
     if (files.isEmpty()) {
         std::fprintf(stderr, "karvelon-match: standings needs at least one record\n%s", UsageText().c_str());
         return kExitBadUsage;
@@ -33,7 +50,7 @@ int Standings(QStringList files) {
         std::fprintf(stderr, "karvelon-match: %s\n", error.c_str());
         return kExitBadUsage;
     }
-    std::fputs(standings.Format().c_str(), stdout);
+    std::fputs(standings.Format(format).c_str(), stdout);
     return kExitDone;
 }
 
