@@ -445,10 +445,11 @@ const COption kOptions[] = {
     {.m_szUsage = "--format FORMAT", .m_szHelp = "(standings) text (the default), json or csv"},
 };
 
-constexpr char kUsageOpening[] = "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
-                                 "       karvelon-match standings [--mixed] [--format text|json|csv] RECORD...\n"
-                                 "       karvelon-match tokens NAME...\n"
-                                 "       karvelon-match --version | --help\n";
+constexpr char kUsageOpening[] =
+    "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
+    "       karvelon-match standings [--mixed] [--format text|json|csv] RECORD...\n"
+    "       karvelon-match tokens NAME...\n"
+    "       karvelon-match --version | --help\n";
 constexpr char kUsageClosing[] =
     "Exit codes: 0 done, 2 bad options or files, 3 an engine that cannot be started, 130 stopped.\n";
 // Where help begins on a line: after an option that leaves room for it, else on lines of its own.

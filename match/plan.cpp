@@ -74,7 +74,8 @@ void CMatchPlan::EnginesAtSeats(const CGameId& id, int* engineAtSeat) const {
 int CMatchPlan::GroupsHolding(int a, int b) const {
     int count = 0;
     for (const std::vector<int>& group : m_aGroups)
-        count += std::count(group.begin(), group.end(), a) > 0 && std::count(group.begin(), group.end(), b) > 0;
+        count +=
+            std::count(group.begin(), group.end(), a) > 0 && std::count(group.begin(), group.end(), b) > 0;
     return count;
 }
 
@@ -95,7 +96,8 @@ std::vector<long long> CMatchPlan::ShardGames(int shard, int shards) const {
     const long long deals = static_cast<long long>(m_nSets) * kDealsPerSet;
     for (long long deal = 0; deal < deals; ++deal)
         // The first group of this deal in the shard: (deal + group) mod N is shard - 1.
-        for (long long group = ((shard - 1 - deal) % shards + shards) % shards; group < groups; group += shards)
+        for (long long group = ((shard - 1 - deal) % shards + shards) % shards; group < groups;
+             group += shards)
             for (int seating = 0; seating < m_nSeatings; ++seating)
                 games.push_back((deal * groups + group) * m_nSeatings + seating);
     return games;

@@ -95,7 +95,9 @@ public:
     int GroupsHolding(int a, int b) const;
 
     CShardRule ShardRule() const;
-    bool InShard(long long game, int shard, int shards) const { return ShardRule().ShardOf(game, shards) == shard; }
+    bool InShard(long long game, int shard, int shards) const {
+        return ShardRule().ShardOf(game, shards) == shard;
+    }
     // The games of shard `shard` of `shards`, in index order.
     std::vector<long long> ShardGames(int shard, int shards) const;
 

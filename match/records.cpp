@@ -23,7 +23,8 @@ std::string Where(const QString& path, int line) {
 CMatchCoverage Coverage(const CMatchHeader& header, const std::set<long long>& games,
                         const std::set<std::pair<int, int>>& shardsSeen,
                         const std::set<std::pair<int, int>>& decided) {
-    const CShardRule rule{header.m_nOrder, std::max(1LL, header.m_nGroups), header.m_strSeatings == "all" ? 6 : 3};
+    const CShardRule rule{header.m_nOrder, std::max(1LL, header.m_nGroups),
+                          header.m_strSeatings == "all" ? 6 : 3};
     std::set<int> splits;
     for (const auto& [shard, shards] : shardsSeen)
         splits.insert(shards);
@@ -67,7 +68,7 @@ bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, 
     std::set<long long> games;
     std::map<std::pair<std::string, long long>, std::string> seenAt;
     for (const QString& path : paths) {
-        std::string identity; // the header the lines below belong to, with `mixed`
+        std::string identity;            // the header the lines below belong to, with `mixed`
         std::pair<int, int> shard{1, 1}; // the shard of the header the lines below belong to
         const bool read = ReadRecordFile(
             path,
@@ -144,7 +145,8 @@ bool SortRecord(const QString& path, std::string& error) {
                 verdicts += line.m_strText;
                 return true;
             }
-            sorted = sorted && verdicts.empty() && (games.empty() || games.back().first < line.m_game.m_nGame);
+            sorted =
+                sorted && verdicts.empty() && (games.empty() || games.back().first < line.m_game.m_nGame);
             games.emplace_back(line.m_game.m_nGame, line.m_strText);
             return true;
         },

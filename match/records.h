@@ -17,6 +17,7 @@
 // sequential test left unplayed; the verdicts the records hold are in them too.
 bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, std::string& error);
 
-// Rewrites the record at `path` in game order, its header first and a verdict last, through a new file that replaces it at
-// once, when it is not in that order already; false with `error` when that fails (the record stays).
+// Rewrites the record at `path` in game order, its header first and a verdict last, through a new file that
+// replaces it at once, when it is not in that order already; false with `error` when that fails (the record
+// stays).
 bool SortRecord(const QString& path, std::string& error);

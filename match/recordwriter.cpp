@@ -123,8 +123,9 @@ void CRecordWriter::Close() {
     // A decided test ends the record with its verdict, once: a resumed record that has it decides again
     // on the same games.
     if (Decided() && !m_bHeldVerdict && m_nWriteError == 0 &&
-        std::fputs(FormatVerdictLine(m_pSprt->RecordVerdict(m_options.m_strSprtA, m_options.m_strSprtB)).c_str(),
-                   m_pRecord) < 0)
+        std::fputs(
+            FormatVerdictLine(m_pSprt->RecordVerdict(m_options.m_strSprtA, m_options.m_strSprtB)).c_str(),
+            m_pRecord) < 0)
         m_nWriteError = errno;
     if (std::fclose(m_pRecord) != 0 && m_nWriteError == 0)
         m_nWriteError = errno;

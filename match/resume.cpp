@@ -17,7 +17,8 @@ namespace {
 std::string OtherOrder(const std::string& here, int order) {
     return here + ": the record's games are numbered " + OrderText(order) + " (it was begun by an older " +
            "runner), and this runner numbers them " + OrderText(kGameOrder) +
-           ": it cannot go on with it; begin a new record with another --out (standings still reads this one)";
+           ": it cannot go on with it; begin a new record with another --out (standings still reads this "
+           "one)";
 }
 
 } // namespace
@@ -97,8 +98,8 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
                       std::to_string(at->second) + " and " + std::to_string(line.m_nLine);
                 return false;
             }
-            held.m_held[static_cast<std::size_t>(std::lower_bound(games.begin(), games.end(), game) - games.begin())] =
-                1;
+            held.m_held[static_cast<std::size_t>(std::lower_bound(games.begin(), games.end(), game) -
+                                                 games.begin())] = 1;
             int seats[kSeats];
             plan.EnginesAtSeats(plan.Game(game), seats);
             held.m_standings.Add(record);

@@ -34,7 +34,9 @@ std::string JsonValue(double value, bool has = true) {
     return has && std::isfinite(value) ? JsonNumber(value) : std::string("null");
 }
 
-std::string CsvNumber(double value, bool has = true) { return has && std::isfinite(value) ? JsonNumber(value) : ""; }
+std::string CsvNumber(double value, bool has = true) {
+    return has && std::isfinite(value) ? JsonNumber(value) : "";
+}
 
 std::string ShardName(int shard, int shards) { return std::to_string(shard) + "/" + std::to_string(shards); }
 
@@ -239,7 +241,8 @@ std::string CStandings::Text() const {
                verdict + "\n";
     }
     for (const CVerdict& v : m_verdicts)
-        out += "\n" + (v.m_nShards > 1 ? "shard " + ShardName(v.m_nShard, v.m_nShards) + ": " : std::string()) +
+        out += "\n" +
+               (v.m_nShards > 1 ? "shard " + ShardName(v.m_nShard, v.m_nShards) + ": " : std::string()) +
                v.m_test.Verdict(v.m_strA, v.m_strB) + "\n";
     return out;
 }
@@ -255,9 +258,11 @@ std::string CStandings::Json() const {
             ranges.push_back("[" + std::to_string(range.first) + ", " + std::to_string(range.second) + "]");
         for (const CMatchCoverage::CShardLack& lack : c.m_vShards)
             shards.push_back("{\"shard\": [" + std::to_string(lack.m_nShard) + ", " +
-                             std::to_string(lack.m_nShards) + "], \"lacks\": " + std::to_string(lack.m_nLacks) +
+                             std::to_string(lack.m_nShards) +
+                             "], \"lacks\": " + std::to_string(lack.m_nLacks) +
                              ", \"among_records\": " + (lack.m_bAmongRecords ? "true" : "false") + "}");
-        out += "{\"games\": " + std::to_string(c.m_nMatchGames) + ", \"missing\": " + std::to_string(c.m_nMissing) +
+        out += "{\"games\": " + std::to_string(c.m_nMatchGames) +
+               ", \"missing\": " + std::to_string(c.m_nMissing) +
                ", \"not_played_by_decision\": " + std::to_string(c.m_nUnplayed) + ", \"missing_ranges\": [" +
                Joined(ranges, ", ") + "], \"missing_by_shard\": [" + Joined(shards, ", ") + "]}";
     }
@@ -268,12 +273,13 @@ std::string CStandings::Json() const {
         double mean = 0, half = 0;
         MeanInterval(e.m_nGames, static_cast<double>(e.m_nTotal), e.m_dSquares, mean, half);
         const bool timed = e.m_nThinks > 0;
-        rows.push_back("    {\"name\": " + Quoted(name) + ", \"remote\": " +
-                       (m_remote.count(name) > 0 ? "true" : "false") + ", \"games\": " +
-                       std::to_string(e.m_nGames) + ", \"total\": " + std::to_string(e.m_nTotal) +
-                       ", \"mean\": " + JsonValue(mean) + ", \"ci95\": " + JsonValue(half) +
-                       ", \"declared\": " + std::to_string(e.m_nDeclared) + ", \"declarer_won\": " +
-                       std::to_string(e.m_nDeclarerWon) + ", \"defended\": " + std::to_string(e.m_nDefended) +
+        rows.push_back("    {\"name\": " + Quoted(name) +
+                       ", \"remote\": " + (m_remote.count(name) > 0 ? "true" : "false") +
+                       ", \"games\": " + std::to_string(e.m_nGames) +
+                       ", \"total\": " + std::to_string(e.m_nTotal) + ", \"mean\": " + JsonValue(mean) +
+                       ", \"ci95\": " + JsonValue(half) + ", \"declared\": " + std::to_string(e.m_nDeclared) +
+                       ", \"declarer_won\": " + std::to_string(e.m_nDeclarerWon) +
+                       ", \"defended\": " + std::to_string(e.m_nDefended) +
                        ", \"defender_won\": " + std::to_string(e.m_nDefenderWon) + ", \"think_mean_ms\": " +
                        JsonValue(timed ? static_cast<double>(e.m_nThinkMs) / e.m_nThinks : 0, timed) +
                        ", \"longest_ms\": " + JsonValue(e.m_nLongestMs, timed) + "}");
@@ -314,11 +320,12 @@ std::string CStandings::Json() const {
         rows.push_back("    {\"shard\": [" + std::to_string(v.m_nShard) + ", " + std::to_string(v.m_nShards) +
                        "], \"a\": " + Quoted(v.m_strA) + ", \"b\": " + Quoted(v.m_strB) + ", \"delta\": " +
                        JsonValue(t.Settings().m_dDelta) + ", \"alpha\": " + JsonValue(t.Settings().m_dAlpha) +
-                       ", \"beta\": " + JsonValue(t.Settings().m_dBeta) + ", \"accepted\": " +
-                       (t.Decision() == kSprtAcceptH1 ? "\"H1\"" : "\"H0\"") + ", \"deals\": " +
-                       std::to_string(t.Pairs()) + ", \"mean\": " + JsonValue(t.Mean()) + ", \"ci95\": " +
-                       JsonValue(t.HalfWidth()) + ", \"llr\": " + JsonValue(t.Ratio()) + ", \"lower\": " +
-                       JsonValue(t.LowerBound()) + ", \"upper\": " + JsonValue(t.UpperBound()) + "}");
+                       ", \"beta\": " + JsonValue(t.Settings().m_dBeta) +
+                       ", \"accepted\": " + (t.Decision() == kSprtAcceptH1 ? "\"H1\"" : "\"H0\"") +
+                       ", \"deals\": " + std::to_string(t.Pairs()) + ", \"mean\": " + JsonValue(t.Mean()) +
+                       ", \"ci95\": " + JsonValue(t.HalfWidth()) + ", \"llr\": " + JsonValue(t.Ratio()) +
+                       ", \"lower\": " + JsonValue(t.LowerBound()) +
+                       ", \"upper\": " + JsonValue(t.UpperBound()) + "}");
     }
     out += ",\n  \"sequential_tests\": [\n" + Joined(rows, ",\n") + (rows.empty() ? "]" : "\n  ]");
     return out + "\n}\n";
@@ -333,10 +340,10 @@ std::string CStandings::Csv() const {
         double mean = 0, half = 0;
         MeanInterval(e.m_nGames, static_cast<double>(e.m_nTotal), e.m_dSquares, mean, half);
         const bool timed = e.m_nThinks > 0;
-        out += Joined({CsvField(name), m_remote.count(name) > 0 ? "true" : "false", std::to_string(e.m_nGames),
-                       std::to_string(e.m_nTotal), CsvNumber(mean), CsvNumber(half), std::to_string(e.m_nDeclared),
-                       std::to_string(e.m_nDeclarerWon), std::to_string(e.m_nDefended),
-                       std::to_string(e.m_nDefenderWon),
+        out += Joined({CsvField(name), m_remote.count(name) > 0 ? "true" : "false",
+                       std::to_string(e.m_nGames), std::to_string(e.m_nTotal), CsvNumber(mean),
+                       CsvNumber(half), std::to_string(e.m_nDeclared), std::to_string(e.m_nDeclarerWon),
+                       std::to_string(e.m_nDefended), std::to_string(e.m_nDefenderWon),
                        CsvNumber(timed ? static_cast<double>(e.m_nThinkMs) / e.m_nThinks : 0, timed),
                        CsvNumber(e.m_nLongestMs, timed)},
                       ",") +
@@ -349,8 +356,8 @@ std::string CStandings::Csv() const {
         const std::string beats = mean - half > 0 ? names.first : mean + half < 0 ? names.second : "";
         out += Joined({CsvField(names.first), CsvField(names.second), std::to_string(p.m_nDeals),
                        std::to_string(p.m_nBetter), std::to_string(p.m_nWorse),
-                       std::to_string(p.m_nDeals - p.m_nBetter - p.m_nWorse), CsvNumber(mean), CsvNumber(half),
-                       CsvField(beats)},
+                       std::to_string(p.m_nDeals - p.m_nBetter - p.m_nWorse), CsvNumber(mean),
+                       CsvNumber(half), CsvField(beats)},
                       ",") +
                "\n";
     }
@@ -372,9 +379,10 @@ std::string CStandings::Csv() const {
     for (const CVerdict& v : m_verdicts) {
         const CSprt& t = v.m_test;
         out += Joined({ShardName(v.m_nShard, v.m_nShards), CsvField(v.m_strA), CsvField(v.m_strB),
-                       CsvNumber(t.Settings().m_dDelta), CsvNumber(t.Settings().m_dAlpha), CsvNumber(t.Settings().m_dBeta),
-                       t.Decision() == kSprtAcceptH1 ? "H1" : "H0", std::to_string(t.Pairs()), CsvNumber(t.Mean()),
-                       CsvNumber(t.HalfWidth()), CsvNumber(t.Ratio()), CsvNumber(t.LowerBound()), CsvNumber(t.UpperBound())},
+                       CsvNumber(t.Settings().m_dDelta), CsvNumber(t.Settings().m_dAlpha),
+                       CsvNumber(t.Settings().m_dBeta), t.Decision() == kSprtAcceptH1 ? "H1" : "H0",
+                       std::to_string(t.Pairs()), CsvNumber(t.Mean()), CsvNumber(t.HalfWidth()),
+                       CsvNumber(t.Ratio()), CsvNumber(t.LowerBound()), CsvNumber(t.UpperBound())},
                       ",") +
                "\n";
     }

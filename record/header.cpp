@@ -124,8 +124,9 @@ std::string FormatHeaderLine(const CMatchHeader& h) {
     out += "],\"shard\":[" + std::to_string(h.m_nShard) + "," + std::to_string(h.m_nShards) +
            "],\"games\":" + std::to_string(h.m_nGames) +
            // A header of the order by group, read from an older record, is written back without one.
-           (h.m_nOrder > 1 ? ",\"order\":" + std::to_string(h.m_nOrder) + ",\"groups\":" + std::to_string(h.m_nGroups)
-                           : std::string()) +
+           (h.m_nOrder > 1
+                ? ",\"order\":" + std::to_string(h.m_nOrder) + ",\"groups\":" + std::to_string(h.m_nGroups)
+                : std::string()) +
            "}}\n";
     return out;
 }

@@ -87,21 +87,23 @@ bool ReadRecordFile(const QString& path, const RecordVisit& visit, std::string& 
     }
     CRecordReader reader;
     bool ok = true;
-    const int growth = QFileInfo(path).isFile()
-                           ? reader.ReadOn(path,
-                                           [&](const CRecordLine& line) {
-                                               // A last line cut short by a crash is no line yet.
-                                               if (!line.m_bEnded)
-                                                   return true;
-                                               if (!line.m_bRead) {
-                                                   error = Where(path, line.m_nLine) +
-                                                           (line.m_bHeader || line.m_bVerdict ? ": " : ": not a game record: ") +
-                                                           line.m_strWhy;
-                                                   return ok = false;
-                                               }
-                                               return ok = visit(line, error);
-                                           })
-                           : CRecordReader::kRecordUnread;
+    const int growth =
+        QFileInfo(path).isFile()
+            ? reader.ReadOn(path,
+                            [&](const CRecordLine& line) {
+                                // A last line cut short by a crash is no line yet.
+                                if (!line.m_bEnded)
+                                    return true;
+                                if (!line.m_bRead) {
+                                    error =
+                                        Where(path, line.m_nLine) +
+                                        (line.m_bHeader || line.m_bVerdict ? ": " : ": not a game record: ") +
+                                        line.m_strWhy;
+                                    return ok = false;
+                                }
+                                return ok = visit(line, error);
+                            })
+            : CRecordReader::kRecordUnread;
     if (growth == CRecordReader::kRecordUnread) {
         error = path.toStdString() + ": the record cannot be opened";
         return false;

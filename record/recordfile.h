@@ -25,8 +25,8 @@ struct CRecordLine {
     std::string m_strWhy;
     CMatchHeader m_header;    // a header line's
     CRecordVerdict m_verdict; // a verdict line's
-    CGameRecord m_game;    // a game line's, with its m_nLine
-    std::string m_strText; // the line as written, with its line end when it has one
+    CGameRecord m_game;       // a game line's, with its m_nLine
+    std::string m_strText;    // the line as written, with its line end when it has one
 };
 
 // Called for each line read; false stops the reading there (the line counts as read).
@@ -73,8 +73,8 @@ private:
 void ReadRecordLine(const std::string& text, CRecordLine& line);
 
 // Reads the whole record at `path` as --resume and standings read it: every whole line a header, a
-// verdict or a game, a last line without its end (a run stopped while writing it) left unread. False with "PATH,
-// line N: why" for a line that is neither, or "PATH: ..." for a file that cannot be read; `visit` may
+// verdict or a game, a last line without its end (a run stopped while writing it) left unread. False with
+// "PATH, line N: why" for a line that is neither, or "PATH: ..." for a file that cannot be read; `visit` may
 // stop the reading with its own `error`. `whole` gets the bytes that are whole lines.
 using RecordVisit = std::function<bool(const CRecordLine& line, std::string& error)>;
 bool ReadRecordFile(const QString& path, const RecordVisit& visit, std::string& error,

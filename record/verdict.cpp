@@ -31,9 +31,9 @@ bool IsVerdictLine(const std::string& line) {
 
 std::string FormatVerdictLine(const CRecordVerdict& v) {
     return "{\"verdict\":{\"test\":\"sprt\",\"a\":\"" + JsonEscape(v.m_strA) + "\",\"b\":\"" +
-           JsonEscape(v.m_strB) + "\",\"delta\":" + JsonNumber(v.m_dDelta) + ",\"alpha\":" +
-           JsonNumber(v.m_dAlpha) + ",\"beta\":" + JsonNumber(v.m_dBeta) + ",\"accepted\":\"" +
-           (v.m_bH1 ? "H1" : "H0") + "\",\"deals\":" + std::to_string(v.m_nDeals) +
+           JsonEscape(v.m_strB) + "\",\"delta\":" + JsonNumber(v.m_dDelta) +
+           ",\"alpha\":" + JsonNumber(v.m_dAlpha) + ",\"beta\":" + JsonNumber(v.m_dBeta) +
+           ",\"accepted\":\"" + (v.m_bH1 ? "H1" : "H0") + "\",\"deals\":" + std::to_string(v.m_nDeals) +
            ",\"mean\":" + JsonNumber(v.m_dMean) + ",\"variance\":" + JsonNumber(v.m_dVariance) + "}}\n";
 }
 
@@ -51,8 +51,8 @@ bool ParseVerdictLine(const std::string& line, CRecordVerdict& v, std::string& w
     if (o.value(QLatin1String("test")).toString() != QLatin1String("sprt") ||
         !o.value(QLatin1String("a")).isString() || !o.value(QLatin1String("b")).isString() ||
         !ReadNumber(o, "delta", v.m_dDelta) || !ReadNumber(o, "alpha", v.m_dAlpha) ||
-        !ReadNumber(o, "beta", v.m_dBeta) || !ReadNumber(o, "deals", deals) || !ReadNumber(o, "mean", v.m_dMean) ||
-        !ReadNumber(o, "variance", v.m_dVariance) ||
+        !ReadNumber(o, "beta", v.m_dBeta) || !ReadNumber(o, "deals", deals) ||
+        !ReadNumber(o, "mean", v.m_dMean) || !ReadNumber(o, "variance", v.m_dVariance) ||
         (accepted != QLatin1String("H0") && accepted != QLatin1String("H1")))
         return false;
     v.m_strA = o.value(QLatin1String("a")).toString().toStdString();

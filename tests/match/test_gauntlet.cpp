@@ -116,8 +116,9 @@ TEST(MatchPlan, ShardsHoldWholeSeatingsOfAFairMix) {
                          Case{5, 0, 1, kSeatingsRotate, 10}, Case{5, 0, 2, kSeatingsRotate, 4},
                          Case{4, 0, 1, kSeatingsAll, 9}}) {
         SCOPED_TRACE(std::to_string(c.engines) + " engines, " + std::to_string(c.shards) + " shards");
-        const CMatchPlan plan = c.gauntlet > 0 ? CMatchPlan(GauntletGroups(c.engines, c.gauntlet), c.sets, c.mode)
-                                               : CMatchPlan(c.engines, c.sets, c.mode);
+        const CMatchPlan plan = c.gauntlet > 0
+                                    ? CMatchPlan(GauntletGroups(c.engines, c.gauntlet), c.sets, c.mode)
+                                    : CMatchPlan(c.engines, c.sets, c.mode);
         const CShardRule rule = plan.ShardRule();
         std::vector<int> shardOf(static_cast<std::size_t>(plan.GameCount()), 0);
         for (int k = 1; k <= c.shards; ++k) {
@@ -139,7 +140,8 @@ TEST(MatchPlan, ShardsHoldWholeSeatingsOfAFairMix) {
         for (long long game = 0; game < plan.GameCount(); ++game) {
             const int k = shardOf[static_cast<std::size_t>(game)];
             ASSERT_NE(k, 0) << "game " << game << " in no shard";
-            ASSERT_EQ(k, shardOf[static_cast<std::size_t>(game - game % plan.Seatings())]) << "seatings apart";
+            ASSERT_EQ(k, shardOf[static_cast<std::size_t>(game - game % plan.Seatings())])
+                << "seatings apart";
             ++groupGames[{plan.Game(game).m_nGroup, k}];
         }
         const long long deals = static_cast<long long>(c.sets) * 9;

@@ -129,11 +129,11 @@ TEST(DealPairing, OneDifferenceADealOnceEveryGroupHasPlayedEverySeating) {
         {Game(1, 2, {"x", "new", "old"}, {200, -100, -100}), false},
         {Game(2, 0, {"new", "old", "x"}, {-400, 200, 200}), false}, // another deal
         {Game(1, 0, {"new", "old", "x"}, {400, -200, -200}), false},
-        {Game(1, 0, {"new", "old", "x"}, {400, -200, -200}), false},         // again
-        {Game(1, 1, {"x", "y", "new"}, {200, -100, -100}, 2), false},        // a group without old
-        {Game(1, 3, {"old", "new", "x"}, {0, 0, 0}), false},                 // mirrored
-        {Game(1, 1, {"old", "x", "new"}, {-200, 100, 100}), false},          // group 0 is whole
-        {Game(1, 0, {"new", "y", "old"}, {-200, 100, 100}, 1), false},       // group 1
+        {Game(1, 0, {"new", "old", "x"}, {400, -200, -200}), false},   // again
+        {Game(1, 1, {"x", "y", "new"}, {200, -100, -100}, 2), false},  // a group without old
+        {Game(1, 3, {"old", "new", "x"}, {0, 0, 0}), false},           // mirrored
+        {Game(1, 1, {"old", "x", "new"}, {-200, 100, 100}), false},    // group 0 is whole
+        {Game(1, 0, {"new", "y", "old"}, {-200, 100, 100}, 1), false}, // group 1
         {Game(1, 2, {"old", "new", "y"}, {0, 0, 0}, 1), false},
         {Game(1, 1, {"y", "old", "new"}, {-100, -100, 200}, 1), true},
     };
@@ -173,7 +173,8 @@ TEST(Sprt, AVerdictReadBackFromTheRecordIsTheSameTest) {
     EXPECT_EQ(FormatVerdictLine(verdict), line);
     // A line that is not a whole verdict is named as one and refused.
     for (const std::string& bent :
-         {std::string(R"({"verdict":{"test":"sprt","a":"x"}})"), line.substr(0, line.find("\"accepted\"")) + "\"accepted\":\"H2\"}}",
+         {std::string(R"({"verdict":{"test":"sprt","a":"x"}})"),
+          line.substr(0, line.find("\"accepted\"")) + "\"accepted\":\"H2\"}}",
           std::string(R"({"verdict":{"test":"elo","a":"a","b":"b","delta":1,"alpha":0.05,"beta":0.05,)"
                       R"("accepted":"H0","deals":10,"mean":0,"variance":0}})")}) {
         EXPECT_TRUE(IsVerdictLine(bent)) << bent;

@@ -291,11 +291,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, RecordStops, ::testing::ValuesIn(BadLines()),
 // The header and the sequential test's verdict are no games, and the games after them are read on.
 TEST(Record, SkipsTheHeaderAndTheVerdictOfARun) {
     const std::string game = SpringGame(kEngines).Line();
-    const std::string verdict = R"({"verdict":{"test":"sprt","a":"alpha","b":"beta","delta":100,"alpha":0.05,)"
-                                R"("beta":0.05,"accepted":"H0","deals":10,"mean":0,"variance":0}})";
+    const std::string verdict =
+        R"({"verdict":{"test":"sprt","a":"alpha","b":"beta","delta":100,"alpha":0.05,)"
+        R"("beta":0.05,"accepted":"H0","deals":10,"mean":0,"variance":0}})";
     const CMatchRecord record = ReadMatchText(QByteArray::fromStdString(
-        "{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"], \"seed\": 1}}\n" + game + "\n" + verdict +
-        "\n" + game + "\n"));
+        "{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"], \"seed\": 1}}\n" + game + "\n" +
+        verdict + "\n" + game + "\n"));
     EXPECT_EQ(record.m_nStopLine, 0) << record.m_strStop.toStdString();
     ASSERT_EQ(record.m_vGames.size(), 2u);
     EXPECT_EQ(record.m_vGames[0].m_nLine, 2);

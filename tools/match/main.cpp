@@ -1,6 +1,6 @@
 // karvelon-match: plays engines against each other without an operator and keeps a record of every game;
-// "karvelon-match standings [--mixed] [--format text|json|csv] RECORD..." prints the standings of records, "karvelon-match tokens
-// NAME..." fresh seat tokens for remote engines.
+// "karvelon-match standings [--mixed] [--format text|json|csv] RECORD..." prints the standings of records,
+// "karvelon-match tokens NAME..." fresh seat tokens for remote engines.
 #include "engine/enginepipe.h"
 #include "match/dealsource.h"
 #include "match/matchheader.h"
@@ -30,8 +30,8 @@ int Standings(QStringList files) {
             continue;
         const QString value = joined ? files[i].mid(9) : i + 1 < files.size() ? files[i + 1] : QString();
         files.remove(i, joined || i + 1 == files.size() ? 1 : 2);
-        format = value == QLatin1String("json")  ? kStandingsJson
-                 : value == QLatin1String("csv") ? kStandingsCsv
+        format = value == QLatin1String("json")   ? kStandingsJson
+                 : value == QLatin1String("csv")  ? kStandingsCsv
                  : value == QLatin1String("text") ? kStandingsText
                                                   : -1;
         if (format < 0) {
