@@ -66,7 +66,7 @@ CRecordWriter::~CRecordWriter() {
 }
 
 void CRecordWriter::Hold(CHeldGames held) {
-    m_bHeldVerdict = held.m_bVerdict;
+    m_strHeldVerdict = held.m_strVerdict;
     m_held = std::move(held.m_held);
     m_standings = std::move(held.m_standings);
     m_heldGames = std::move(held.m_games);
@@ -121,11 +121,12 @@ void CRecordWriter::Close() {
                 break;
             }
     // A decided test ends the record with its verdict, once: a resumed record that has it decides again
-    // on the same games.
-    if (Decided() && !m_bHeldVerdict && m_nWriteError == 0 &&
-        std::fputs(
-            FormatVerdictLine(m_pSprt->RecordVerdict(m_options.m_strSprtA, m_options.m_strSprtB)).c_str(),
-            m_pRecord) < 0)
+    // on the same games, to the same verdict.
+    const std::string verdict =
+        Decided() ? FormatVerdictLine(m_pSprt->RecordVerdict(m_options.m_strSprtA, m_options.m_strSprtB))
+                  : "";
+    if (!verdict.empty() && verdict != m_strHeldVerdict && m_nWriteError == 0 &&
+        std::fputs(verdict.c_str(), m_pRecord) < 0)
         m_nWriteError = errno;
     if (std::fclose(m_pRecord) != 0 && m_nWriteError == 0)
         m_nWriteError = errno;

@@ -100,7 +100,7 @@ private:
     CStandings m_standings; // of the games the record holds
     std::unique_ptr<CSprt> m_pSprt;
     std::unique_ptr<CDealPairing> m_pPairing;
-    bool m_bHeldVerdict = false;                  // the record holds the test's verdict already
+    std::string m_strHeldVerdict;                 // the verdict line the record holds already
     std::map<long long, CGameRecord> m_heldGames; // games the record held, for the test, until counted
     std::map<long long, std::vector<int>> m_heldFaults;
     std::vector<int> m_aFaults; // by engine: its faults in the games written so far, in game order

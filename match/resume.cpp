@@ -55,7 +55,7 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
                 return false;
             }
             if (line.m_bVerdict) {
-                held.m_bVerdict = true;
+                held.m_strVerdict = line.m_strText;
                 return true;
             }
             // Records begun before the header existed numbered their games group by group.

@@ -18,7 +18,7 @@ struct CGameSetup;
 
 struct CHeldGames {
     bool m_bHasLines = false;
-    bool m_bVerdict = false;  // the sequential test's verdict is there already
+    std::string m_strVerdict; // the last verdict line of the sequential test there, if any
     std::vector<char> m_held; // by slot of the shard's games: the record holds the game
     CStandings m_standings;   // of the games held
     // By game: the games held, for the sequential test (when `keepGames`), and the engines (match
