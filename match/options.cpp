@@ -413,7 +413,7 @@ const COption kOptions[] = {
              return true;
          },
      .m_szUsage = "--shard K/N",
-     .m_szHelp = "play only the K-th of every N games"},
+     .m_szHelp = "play only shard K of N (each group's deals dealt round the shards)"},
     {.m_szName = "--logs",
      .m_nRole = kChangesNoGame,
      .m_pKeep = [](CReading& r) { r.m_options.m_table.m_strLogDir = r.m_strValue; },
