@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
+CMatchHeader MatchHeader(const CRunOptions& o, const CMatchPlan& plan) {
     CMatchHeader h;
     h.m_strVersion = KarvelonVersion();
     h.m_strDate = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
@@ -47,6 +47,8 @@ CMatchHeader MatchHeader(const CRunOptions& o, long long games) {
     std::copy(info, info + CMatchHeader::kInfoValues, h.m_aInfo);
     h.m_nShard = o.m_nShard;
     h.m_nShards = o.m_nShards;
-    h.m_nGames = games;
+    h.m_nGames = plan.GameCount();
+    h.m_nOrder = kGameOrder;
+    h.m_nGroups = static_cast<long long>(plan.Groups().size());
     return h;
 }

@@ -4,5 +4,5 @@
 #include "match/options.h"
 #include "record/header.h"
 
-// The record's header for a match of these options with `games` games in all, begun now.
-CMatchHeader MatchHeader(const CRunOptions& options, long long games);
+// The record's header for a match of these options and their plan, begun now.
+CMatchHeader MatchHeader(const CRunOptions& options, const CMatchPlan& plan);

@@ -413,7 +413,7 @@ const COption kOptions[] = {
              return true;
          },
      .m_szUsage = "--shard K/N",
-     .m_szHelp = "play only the K-th of every N games"},
+     .m_szHelp = "play only shard K of N (each group's deals dealt round the shards)"},
     {.m_szName = "--logs",
      .m_nRole = kChangesNoGame,
      .m_pKeep = [](CReading& r) { r.m_options.m_table.m_strLogDir = r.m_strValue; },
@@ -442,12 +442,14 @@ const COption kOptions[] = {
     InfoOption<&CTableSettings::m_nTopScore>("--top-score"),
     // Read by "karvelon-match standings" itself, not by a run.
     {.m_szUsage = "--mixed", .m_szHelp = "(standings) join records of different matches"},
+    {.m_szUsage = "--format FORMAT", .m_szHelp = "(standings) text (the default), json or csv"},
 };
 
-constexpr char kUsageOpening[] = "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
-                                 "       karvelon-match standings [--mixed] RECORD...\n"
-                                 "       karvelon-match tokens NAME...\n"
-                                 "       karvelon-match --version | --help\n";
+constexpr char kUsageOpening[] =
+    "usage: karvelon-match [options] ENGINE ENGINE ENGINE [ENGINE...]\n"
+    "       karvelon-match standings [--mixed] [--format text|json|csv] RECORD...\n"
+    "       karvelon-match tokens NAME...\n"
+    "       karvelon-match --version | --help\n";
 // Where help begins on a line: after an option that leaves room for it, else on lines of its own.
 constexpr std::size_t kHelpColumn = 24;
 

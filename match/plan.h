@@ -1,6 +1,9 @@
-// The games of a match in their fixed order: every triple of engines (a round robin of triples), every
-// deal set, every deal, every seating. The order never changes for the same engines and options, so a
-// game's index names it in the record, for resuming and for shards.
+// The games of a match in their fixed order: every deal set, every deal, every triple of engines (a round
+// robin of triples, or a gauntlet's groups), every seating. A deal is played by every group before the
+// next deal begins, and a group plays a deal's seatings one after another, so a run stopped early, or
+// standings read while it runs, hold a balanced sample of the groups and whole duplicate deals. The order
+// never changes for the same engines and options, so a game's index names it in the record, for resuming
+// and for shards. A game's index maps to its group, set, deal and seating by arithmetic alone.
 #pragma once
 
 #include "engine/childprocess.h"
@@ -44,6 +47,29 @@ std::vector<std::vector<int>> EngineGroups(int engines);
 // (0,k,k+1), (0,k,k+2), ... (k-1,n-2,n-1). None when there is no candidate or the pool has fewer than two.
 std::vector<std::vector<int>> GauntletGroups(int engines, int candidates);
 
+// The orders games were numbered in; a record's header says which (a header without it, or no header,
+// is the first). Records of the first order are read, but a run does not go on with them.
+enum GameOrder : int {
+    kOrderByGroup = 1, // group, set, deal, seating: the groups one after another
+    kOrderByDeal = 2,  // set, deal, group, seating: every group plays a deal before the next
+};
+inline constexpr int kGameOrder = kOrderByDeal;
+
+// Which shard of a split holds a game. A group's deal goes to one shard with all its seatings, so its
+// duplicate games are played together and every shard plays every seating alike. In the order by deal,
+// the match's deal d (counted from 0 over the sets: 9 * (set - 1) + deal - 1) played by group g goes to
+// shard ((d + g) mod N) + 1: each deal's groups are dealt round the shards, starting one shard on at the
+// next deal, so every shard meets every group and deal alike. A game of shard K/N is in shard K/2N or
+// (K + N)/2N, so a shard can be split again. In the order by group, game i was in shard (i mod N) + 1.
+struct CShardRule {
+    int m_nOrder = kGameOrder;
+    long long m_nGroups = 1;
+    int m_nSeatings = 3;
+
+    // The shard (from 1) of a split into `shards` that holds game `game`.
+    int ShardOf(long long game, int shards) const;
+};
+
 struct CGameId {
     int m_nGroup;
     int m_nSet;  // from 1
@@ -58,19 +84,25 @@ public:
     CMatchPlan(std::vector<std::vector<int>> groups, int sets, SeatingMode mode);
 
     long long GameCount() const;
-    // Index order: group, then set, then deal, then seating.
+    // Index order: set, then deal, then group, then seating.
     CGameId Game(long long index) const;
     long long Index(const CGameId& id) const;
     // The match's engine index at each seat of game `id`.
     void EnginesAtSeats(const CGameId& id, int* engineAtSeat) const;
     const std::vector<std::vector<int>>& Groups() const { return m_aGroups; }
     int Seatings() const { return m_nSeatings; }
+    // How many groups hold both engines `a` and `b`.
+    int GroupsHolding(int a, int b) const;
+
+    CShardRule ShardRule() const;
+    bool InShard(long long game, int shard, int shards) const {
+        return ShardRule().ShardOf(game, shards) == shard;
+    }
+    // The games of shard `shard` of `shards`, in index order.
+    std::vector<long long> ShardGames(int shard, int shards) const;
 
 private:
     std::vector<std::vector<int>> m_aGroups;
     int m_nSets;
     int m_nSeatings;
 };
-
-// A shard K of N (K from 1) holds the games whose index is K - 1 modulo N.
-inline bool InShard(long long game, int shard, int shards) { return game % shards == shard - 1; }

@@ -1,5 +1,6 @@
 // The standings of one match's records, and a record put in game order.
 #include "match/records.h"
+#include "match/plan.h"
 #include "record/textformat.h"
 
 #include <QFile>
@@ -17,41 +18,43 @@ std::string Where(const QString& path, int line) {
     return path.toStdString() + ", line " + std::to_string(line);
 }
 
-// The games of shard `shard` of `shards` in a match of `games`.
-long long ShardGames(long long games, int shard, int shards) {
-    return games >= shard ? (games - shard) / shards + 1 : 0;
-}
-
-// What the records lack of the match: how many games, and which shards are absent or unfinished.
-std::string MissingText(const CMatchHeader& header, const std::set<long long>& games,
-                        const std::set<int>& shardsSeen, bool oneDivision) {
-    const long long missing = header.m_nGames - static_cast<long long>(games.size());
-    if (missing <= 0)
-        return {};
-    std::string text = "Missing " + std::to_string(missing) + " of the match's " +
-                       std::to_string(header.m_nGames) + " games";
-    const int shards = header.m_nShards;
-    if (!oneDivision || shards == 1)
-        return text + ": resume the run that has not finished\n";
-    std::vector<long long> present(static_cast<std::size_t>(shards), 0);
-    for (long long game : games)
-        ++present[static_cast<std::size_t>(game % shards)];
-    std::vector<std::string> absent, unfinished;
-    for (int k = 1; k <= shards; ++k) {
-        const std::string name = std::to_string(k) + "/" + std::to_string(shards);
-        const long long lacking =
-            ShardGames(header.m_nGames, k, shards) - present[static_cast<std::size_t>(k - 1)];
-        if (shardsSeen.count(k) == 0)
-            absent.push_back(name);
-        else if (lacking > 0)
-            unfinished.push_back(name + " lacks " + std::to_string(lacking));
+// What the records lack of their match: the games neither there nor left unplayed by a decided test of
+// their shard, in runs of indices, and for every split among the records the shards that would hold them.
+CMatchCoverage Coverage(const CMatchHeader& header, const std::set<long long>& games,
+                        const std::set<std::pair<int, int>>& shardsSeen,
+                        const std::set<std::pair<int, int>>& decided) {
+    const CShardRule rule{header.m_nOrder, std::max(1LL, header.m_nGroups),
+                          header.m_strSeatings == "all" ? 6 : 3};
+    std::set<int> splits;
+    for (const auto& [shard, shards] : shardsSeen)
+        splits.insert(shards);
+    CMatchCoverage coverage;
+    coverage.m_nMatchGames = header.m_nGames;
+    std::map<std::pair<int, int>, long long> lacks; // by split and shard
+    auto held = games.begin();
+    for (long long game = 0; game < header.m_nGames; ++game) {
+        while (held != games.end() && *held < game)
+            ++held;
+        if (held != games.end() && *held == game)
+            continue;
+        if (std::any_of(decided.begin(), decided.end(), [&](const std::pair<int, int>& shard) {
+                return rule.ShardOf(game, shard.second) == shard.first;
+            })) {
+            ++coverage.m_nUnplayed;
+            continue;
+        }
+        ++coverage.m_nMissing;
+        if (!coverage.m_vRanges.empty() && coverage.m_vRanges.back().second == game - 1)
+            coverage.m_vRanges.back().second = game;
+        else
+            coverage.m_vRanges.emplace_back(game, game);
+        for (int split : splits)
+            ++lacks[{split, rule.ShardOf(game, split)}];
     }
-    if (!absent.empty())
-        text += "; not among the records: shard" + std::string(absent.size() > 1 ? "s " : " ") +
-                Joined(absent, ", ");
-    if (!unfinished.empty())
-        text += "; unfinished (resume them): shard " + Joined(unfinished, ", shard ");
-    return text + "\n";
+    for (const auto& [shard, count] : lacks)
+        coverage.m_vShards.push_back(
+            {shard.second, shard.first, count, shardsSeen.count({shard.second, shard.first}) > 0});
+    return coverage;
 }
 
 } // namespace
@@ -61,12 +64,12 @@ bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, 
     // their match too.
     bool haveMatch = false;
     CMatchHeader match;
-    std::set<int> shardsSeen;
-    bool oneDivision = true;
+    std::set<std::pair<int, int>> shardsSeen, decided; // shard and split
     std::set<long long> games;
     std::map<std::pair<std::string, long long>, std::string> seenAt;
     for (const QString& path : paths) {
-        std::string identity; // the header the lines below belong to, with `mixed`
+        std::string identity;            // the header the lines below belong to, with `mixed`
+        std::pair<int, int> shard{1, 1}; // the shard of the header the lines below belong to
         const bool read = ReadRecordFile(
             path,
             [&](const CRecordLine& line, std::string& why) {
@@ -95,8 +98,14 @@ bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, 
                     for (const CHeaderEngine& engine : line.m_header.m_vEngines)
                         if (engine.m_bRemote)
                             standings.MarkRemote(engine.m_strName);
-                    shardsSeen.insert(line.m_header.m_nShard);
-                    oneDivision = oneDivision && line.m_header.m_nShards == match.m_nShards;
+                    shard = {line.m_header.m_nShard, line.m_header.m_nShards};
+                    shardsSeen.insert(shard);
+                    return true;
+                }
+                // A verdict decided the games of the shard it follows.
+                if (line.m_bVerdict) {
+                    decided.insert(shard);
+                    standings.AddVerdict(line.m_verdict, shard.first, shard.second);
                     return true;
                 }
                 const std::string here = Where(path, line.m_nLine);
@@ -115,12 +124,12 @@ bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, 
             return false;
     }
     if (haveMatch && !mixed)
-        standings.SetMissing(MissingText(match, games, shardsSeen, oneDivision));
+        standings.SetCoverage(Coverage(match, games, shardsSeen, decided));
     return true;
 }
 
 bool SortRecord(const QString& path, std::string& error) {
-    std::string header;
+    std::string header, verdicts;
     std::vector<std::pair<long long, std::string>> games;
     bool sorted = true;
     const bool read = ReadRecordFile(
@@ -132,7 +141,12 @@ bool SortRecord(const QString& path, std::string& error) {
                     header = line.m_strText;
                 return true;
             }
-            sorted = sorted && (games.empty() || games.back().first < line.m_game.m_nGame);
+            if (line.m_bVerdict) {
+                verdicts += line.m_strText;
+                return true;
+            }
+            sorted =
+                sorted && verdicts.empty() && (games.empty() || games.back().first < line.m_game.m_nGame);
             games.emplace_back(line.m_game.m_nGame, line.m_strText);
             return true;
         },
@@ -152,6 +166,7 @@ bool SortRecord(const QString& path, std::string& error) {
     file.write(header.data(), static_cast<qint64>(header.size()));
     for (const auto& [game, text] : games)
         file.write(text.data(), static_cast<qint64>(text.size()));
+    file.write(verdicts.data(), static_cast<qint64>(verdicts.size()));
     if (!file.commit()) {
         error = path.toStdString() +
                 ": the record cannot be put in game order: " + file.errorString().toStdString();

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -37,8 +38,7 @@ CRecordWriter::CRecordWriter(const CRunOptions& options, const CMatchPlan& plan,
                              CProgress& progress)
     : m_options(options), m_plan(plan), m_setupOf(std::move(setupOf)), m_engines(engines),
       m_progress(progress) {
-    for (long long g = options.m_nShard - 1; g < plan.GameCount(); g += options.m_nShards)
-        m_games.push_back(g);
+    m_games = plan.ShardGames(options.m_nShard, options.m_nShards);
     m_held.assign(m_games.size(), 0);
     const std::size_t engineCount = options.m_engines.size();
     m_aFaults.assign(engineCount, 0);
@@ -46,7 +46,15 @@ CRecordWriter::CRecordWriter(const CRunOptions& options, const CMatchPlan& plan,
     m_aUnstartable.assign(engineCount, std::string());
     if (options.m_bSprt) {
         m_pSprt = std::make_unique<CSprt>(options.m_sprt);
-        m_pPairing = std::make_unique<CDealPairing>(options.m_strSprtA, options.m_strSprtB, plan.Seatings());
+        int a = 0, b = 0;
+        for (std::size_t e = 0; e < engineCount; ++e) {
+            if (options.m_engines[e].m_strName == options.m_strSprtA)
+                a = static_cast<int>(e);
+            if (options.m_engines[e].m_strName == options.m_strSprtB)
+                b = static_cast<int>(e);
+        }
+        m_pPairing = std::make_unique<CDealPairing>(options.m_strSprtA, options.m_strSprtB, plan.Seatings(),
+                                                    plan.GroupsHolding(a, b));
     }
     for (std::size_t slot = 0; slot < m_games.size(); ++slot)
         m_toPlay.push_back(slot);
@@ -58,6 +66,7 @@ CRecordWriter::~CRecordWriter() {
 }
 
 void CRecordWriter::Hold(CHeldGames held) {
+    m_strHeldVerdict = held.m_strVerdict;
     m_held = std::move(held.m_held);
     m_standings = std::move(held.m_standings);
     m_heldGames = std::move(held.m_games);
@@ -111,6 +120,14 @@ void CRecordWriter::Close() {
                 m_nWriteError = errno;
                 break;
             }
+    // A decided test ends the record with its verdict, once: a resumed record that has it decides again
+    // on the same games, to the same verdict.
+    const std::string verdict =
+        Decided() ? FormatVerdictLine(m_pSprt->RecordVerdict(m_options.m_strSprtA, m_options.m_strSprtB))
+                  : "";
+    if (!verdict.empty() && verdict != m_strHeldVerdict && m_nWriteError == 0 &&
+        std::fputs(verdict.c_str(), m_pRecord) < 0)
+        m_nWriteError = errno;
     if (std::fclose(m_pRecord) != 0 && m_nWriteError == 0)
         m_nWriteError = errno;
     m_pRecord = nullptr;
@@ -172,7 +189,7 @@ void CRecordWriter::OnEvent(const CTableEvent& event) {
     if (event.m_nKind != kEventGameEnd || event.m_bStopped)
         return;
     const long long game = event.m_pRecord->m_nGame;
-    Finish(static_cast<std::size_t>((game - (m_options.m_nShard - 1)) / m_options.m_nShards),
+    Finish(static_cast<std::size_t>(std::lower_bound(m_games.begin(), m_games.end(), game) - m_games.begin()),
            *event.m_pRecord);
 }
 

@@ -37,7 +37,8 @@ public:
     // Opens the record to append to it, a new one (`writeHeader`) beginning with `header`; false with
     // `error` when it cannot be written. The games held count their faults.
     bool Open(const CMatchHeader& header, bool writeHeader, std::string& error);
-    // Appends what could not be written in order before a stop and closes the record.
+    // Appends what could not be written in order before a stop, and a decided test's verdict, and closes
+    // the record.
     void Close();
 
     // The seats of `setup` (the game in `slot`) whose engines are withdrawn from it, a detail each: they
@@ -99,6 +100,7 @@ private:
     CStandings m_standings; // of the games the record holds
     std::unique_ptr<CSprt> m_pSprt;
     std::unique_ptr<CDealPairing> m_pPairing;
+    std::string m_strHeldVerdict;                 // the verdict line the record holds already
     std::map<long long, CGameRecord> m_heldGames; // games the record held, for the test, until counted
     std::map<long long, std::vector<int>> m_heldFaults;
     std::vector<int> m_aFaults; // by engine: its faults in the games written so far, in game order

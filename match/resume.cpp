@@ -10,12 +10,31 @@
 
 #include <algorithm>
 
+namespace {
+
+// A record whose games are numbered otherwise than this runner numbers them cannot be gone on with: its
+// game indices name other games here.
+std::string OtherOrder(const std::string& here, int order) {
+    return here + ": the record's games are numbered " + OrderText(order) + " (it was begun by an older " +
+           "runner), and this runner numbers them " + OrderText(kGameOrder) +
+           ": it cannot go on with it; begin a new record with another --out (standings still reads this "
+           "one)";
+}
+
+} // namespace
+
 bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan, int shard,
-                   int shards, const std::function<CGameSetup(long long)>& setupOf, bool keepGames,
-                   CHeldGames& held, std::string& error) {
+                   int shards, const std::vector<long long>& games,
+                   const std::function<CGameSetup(long long)>& setupOf, bool keepGames, CHeldGames& held,
+                   std::string& error) {
     const std::string where = path.toStdString();
-    if (!QFileInfo::exists(path))
-        return true;
+    // A name mistyped would otherwise begin the whole match afresh beside the record meant.
+    if (!QFileInfo::exists(path)) {
+        error = where + ": there is no such record to go on with: check the name given to --out, or leave " +
+                "out --resume to begin the match";
+        return false;
+    }
+    bool headed = false;
     std::map<long long, int> lineOf;
     qint64 whole = 0;
     const bool read = ReadRecordFile(
@@ -24,10 +43,24 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
             held.m_bHasLines = true;
             const std::string here = where + ", line " + std::to_string(line.m_nLine);
             if (line.m_bHeader) {
+                headed = true;
+                if (line.m_header.m_nOrder != kGameOrder) {
+                    why = OtherOrder(here, line.m_header.m_nOrder);
+                    return false;
+                }
                 const std::vector<std::string> differences = HeaderDifferences(line.m_header, header, true);
                 if (differences.empty())
                     return true;
                 why = here + ": the record is of another match: " + Joined(differences, "; ");
+                return false;
+            }
+            if (line.m_bVerdict) {
+                held.m_strVerdict = line.m_strText;
+                return true;
+            }
+            // Records begun before the header existed numbered their games group by group.
+            if (!headed) {
+                why = OtherOrder(here, kOrderByGroup);
                 return false;
             }
             const CGameRecord& record = line.m_game;
@@ -35,7 +68,7 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
             std::string unlike;
             if (game >= plan.GameCount()) {
                 unlike = "the match has " + std::to_string(plan.GameCount()) + " games";
-            } else if (!InShard(game, shard, shards)) {
+            } else if (!plan.InShard(game, shard, shards)) {
                 unlike = "it is not in shard " + std::to_string(shard) + "/" + std::to_string(shards);
             } else {
                 const CGameSetup setup = setupOf(game);
@@ -65,7 +98,8 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
                       std::to_string(at->second) + " and " + std::to_string(line.m_nLine);
                 return false;
             }
-            held.m_held[static_cast<std::size_t>((game - (shard - 1)) / shards)] = 1;
+            held.m_held[static_cast<std::size_t>(std::lower_bound(games.begin(), games.end(), game) -
+                                                 games.begin())] = 1;
             int seats[kSeats];
             plan.EnginesAtSeats(plan.Game(game), seats);
             held.m_standings.Add(record);

@@ -180,14 +180,14 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     CRemoteEngines engines(m_options, m_pStop, [&display](const std::string& line) { display.Say(line); });
     CRecordWriter writer(
         m_options, m_plan, [this](long long game) { return Setup(game); }, engines, display);
-    CMatchHeader header = MatchHeader(m_options, m_plan.GameCount());
+    CMatchHeader header = MatchHeader(m_options, m_plan);
 
     std::string error;
     CHeldGames held;
     held.m_held.assign(writer.Games().size(), 0);
     if (m_options.m_bResume) {
         if (!ReadHeldGames(
-                path, header, m_plan, m_options.m_nShard, m_options.m_nShards,
+                path, header, m_plan, m_options.m_nShard, m_options.m_nShards, writer.Games(),
                 [this](long long game) { return Setup(game); }, m_options.m_bSprt, held, error))
             return fail(error, kExitBadUsage);
     } else if (info.isFile() && info.size() > 0) {
@@ -274,9 +274,9 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     CStandings standings;
     if (!ReadStandings(path, standings, error))
         return fail(error, kExitBadUsage);
+    // A decided test's verdict is in the record, and the standings read it there with the games it left
+    // unplayed.
     const bool decided = writer.Decided();
-    if (decided)
-        standings.SetMissing(std::string()); // the games left out were left out on purpose
     // The seat clients hear that the match is over only once this shard's every game is in the record, or
     // the sequential test has ended it.
     engines.Close(!stopped && (decided || writer.Written() == writer.Games().size()));
@@ -286,7 +286,7 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
         std::fprintf(out, "The sequential test decided: the match stopped there; the record holds every "
                           "game finished.\n");
     std::fputs(standings.Format().c_str(), out);
-    if (m_options.m_bSprt)
+    if (m_options.m_bSprt && !decided)
         std::fprintf(out, "\n%s\n", writer.Verdict().c_str());
     std::fflush(out);
     return stopped ? kExitStopped : kExitDone;

@@ -94,8 +94,31 @@ std::string CSprt::Verdict(const std::string& a, const std::string& b) const {
     return text + Printf("; mean difference %+.1f ± %.1f a deal; ", m_dMean, HalfWidth()) + Progress();
 }
 
-CDealPairing::CDealPairing(const std::string& a, const std::string& b, int seatings)
-    : m_strA(a), m_strB(b), m_nSeatings(seatings) {}
+CRecordVerdict CSprt::RecordVerdict(const std::string& a, const std::string& b) const {
+    CRecordVerdict v;
+    v.m_strA = a;
+    v.m_strB = b;
+    v.m_dDelta = m_settings.m_dDelta;
+    v.m_dAlpha = m_settings.m_dAlpha;
+    v.m_dBeta = m_settings.m_dBeta;
+    v.m_bH1 = m_nDecision == kSprtAcceptH1;
+    v.m_nDeals = m_nPairs;
+    v.m_dMean = m_dMean;
+    v.m_dVariance = m_nPairs > 0 ? m_dSquares / m_nPairs : 0;
+    return v;
+}
+
+CSprt CSprt::FromRecord(const CRecordVerdict& v) {
+    CSprt test({v.m_dDelta, v.m_dAlpha, v.m_dBeta});
+    test.m_nPairs = v.m_nDeals;
+    test.m_dMean = v.m_dMean;
+    test.m_dSquares = v.m_dVariance * v.m_nDeals;
+    test.m_nDecision = v.m_bH1 ? kSprtAcceptH1 : kSprtAcceptH0;
+    return test;
+}
+
+CDealPairing::CDealPairing(const std::string& a, const std::string& b, int seatings, int groups)
+    : m_strA(a), m_strB(b), m_nSeatings(seatings), m_nGroups(std::max(1, groups)) {}
 
 bool CDealPairing::Add(const CGameRecord& game, double& difference) {
     bool holdsA = false, holdsB = false;
@@ -105,21 +128,19 @@ bool CDealPairing::Add(const CGameRecord& game, double& difference) {
     }
     if (!holdsA || !holdsB || game.m_nSeating < 0 || game.m_nSeating >= m_nSeatings)
         return false;
-    const auto key = std::make_tuple(game.m_nGroup, game.m_nSet, game.m_nDeal);
+    const auto key = std::make_pair(game.m_nSet, game.m_nDeal);
     COpenDeal& deal = m_deals[key];
-    const int bit = 1 << game.m_nSeating;
-    if (deal.m_nSeatingsSeen & bit)
+    if (!deal.m_seen.emplace(game.m_nGroup, game.m_nSeating).second)
         return false;
-    deal.m_nSeatingsSeen |= bit;
     for (int s = 0; s < kSeats; ++s) {
         if (game.m_aEngines[s] == m_strA)
             deal.m_nSumA += game.m_aScores[s];
         if (game.m_aEngines[s] == m_strB)
             deal.m_nSumB += game.m_aScores[s];
     }
-    if (deal.m_nSeatingsSeen != (1 << m_nSeatings) - 1)
+    if (static_cast<long long>(deal.m_seen.size()) < static_cast<long long>(m_nGroups) * m_nSeatings)
         return false;
-    difference = static_cast<double>(deal.m_nSumA - deal.m_nSumB);
+    difference = static_cast<double>(deal.m_nSumA - deal.m_nSumB) / m_nGroups;
     m_deals.erase(key);
     return true;
 }

@@ -1,16 +1,20 @@
-// The sequential test of whether engine A scores better than engine B on the same cards. Each deal both
-// played in every seating gives one paired difference (A's score summed over the deal's games minus
-// B's), so the luck of the cards cancels. H0 says the mean difference is 0, H1 that it is D points a
-// deal; after every difference the log-likelihood ratio of H1 against H0, with the variance estimated
-// from the differences themselves, is checked against the bounds log(b / (1 - a)) and log((1 - b) / a).
-// Pure arithmetic on numbers: the runner feeds it finished games, the viewer feeds it a record.
+// The sequential test of whether engine A scores better than engine B on the same cards. Each deal gives
+// one paired difference once every group holding both engines has played it in every seating: A's score
+// summed over the deal's games minus B's, over the number of those groups, so the luck of the cards
+// cancels and the whole pool is in every difference. H0 says the mean difference is 0, H1 that it is D
+// points a deal; after every difference the log-likelihood ratio of H1 against H0, with the variance
+// estimated from the differences themselves, is checked against the bounds log(b / (1 - a)) and
+// log((1 - b) / a). Pure arithmetic on numbers: the runner feeds it finished games, the viewer feeds it a
+// record, the standings read its verdict back from the record.
 #pragma once
 
 #include "record/record.h"
+#include "record/verdict.h"
 
 #include <map>
+#include <set>
 #include <string>
-#include <tuple>
+#include <utility>
 
 struct CSprtSettings {
     double m_dDelta = 0;    // D: the mean difference a deal under H1, in points; above 0
@@ -57,6 +61,10 @@ public:
     // how many deals, or that neither was yet, with the mean difference and its interval.
     std::string Verdict(const std::string& a, const std::string& b) const;
 
+    // The decided test as the record keeps it, and the test again from what the record kept.
+    CRecordVerdict RecordVerdict(const std::string& a, const std::string& b) const;
+    static CSprt FromRecord(const CRecordVerdict& verdict);
+
 private:
     CSprtSettings m_settings;
     double m_dLower;
@@ -67,21 +75,23 @@ private:
     int m_nDecision = kSprtContinue;
 };
 
-// Turns the games of a match into the paired differences of engines A and B. A deal (group, set, deal)
-// gives its difference once every seating of it has been played by a group holding both engines: A's
-// score summed over those games minus B's. Games may come in any order; a seating seen again before its
-// deal is complete counts once.
+// Turns the games of a match into the paired differences of engines A and B. A deal (set, deal) gives its
+// difference once every group holding both engines has played every seating of it: A's score summed over
+// those games minus B's, over the number of groups, so a difference is in points a deal whatever the size
+// of the pool. Games may come in any order; a group's seating seen again before its deal is complete
+// counts once.
 class CDealPairing {
 public:
-    // `seatings`: 3 when the seatings rotate, 6 when all orders are played.
-    CDealPairing(const std::string& a, const std::string& b, int seatings);
+    // `seatings`: 3 when the seatings rotate, 6 when all orders are played; `groups`: how many groups of
+    // the match hold both engines.
+    CDealPairing(const std::string& a, const std::string& b, int seatings, int groups);
 
     // Takes one finished game; true, with the deal's difference, when it completes a deal.
     bool Add(const CGameRecord& game, double& difference);
 
 private:
     struct COpenDeal {
-        int m_nSeatingsSeen = 0; // one bit a seating
+        std::set<std::pair<int, int>> m_seen; // group and seating
         long long m_nSumA = 0;
         long long m_nSumB = 0;
     };
@@ -89,5 +99,6 @@ private:
     std::string m_strA;
     std::string m_strB;
     int m_nSeatings;
-    std::map<std::tuple<int, int, int>, COpenDeal> m_deals; // by group, set, deal, until complete
+    int m_nGroups;
+    std::map<std::pair<int, int>, COpenDeal> m_deals; // by set and deal, until complete
 };

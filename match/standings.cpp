@@ -9,6 +9,36 @@
 namespace {
 
 constexpr double kZ95 = 1.96;
+// The runs of missing games the text names; the JSON names them all.
+constexpr std::size_t kRangesShown = 8;
+
+std::string Range(const std::pair<long long, long long>& range) {
+    return range.first == range.second ? std::to_string(range.first)
+                                       : std::to_string(range.first) + "-" + std::to_string(range.second);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + JsonEscape(text) + "\""; }
+
+// A field of a CSV row: quoted when it holds a comma, a quote or a line end, its quotes doubled.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// A number for JSON: null where it is none (a ratio that is infinite, a time never measured).
+std::string JsonValue(double value, bool has = true) {
+    return has && std::isfinite(value) ? JsonNumber(value) : std::string("null");
+}
+
+std::string CsvNumber(double value, bool has = true) {
+    return has && std::isfinite(value) ? JsonNumber(value) : "";
+}
+
+std::string ShardName(int shard, int shards) { return std::to_string(shard) + "/" + std::to_string(shards); }
 
 } // namespace
 
@@ -79,7 +109,95 @@ std::string CStandings::Leader() const {
     return names.front() + Printf(" %+lld", m_engines.at(names.front()).m_nTotal);
 }
 
-std::string CStandings::Format() const {
+void CStandings::AddVerdict(const CRecordVerdict& verdict, int shard, int shards) {
+    m_verdicts.push_back({verdict.m_strA, verdict.m_strB, CSprt::FromRecord(verdict), shard, shards});
+}
+
+// Between two engines, on each deal they played in every seating: whose score over the seatings was
+// higher. Luck of the cards cancels, so this says who beats whom. A deal played by several groups holding
+// both is one difference, their mean: the groups share the cards' luck, so the deal is the unit the
+// interval counts.
+std::map<std::pair<std::string, std::string>, CStandings::CPair> CStandings::Pairs() const {
+    std::map<std::tuple<std::string, std::string, int, int>, std::pair<double, int>> byDeal; // sum, groups
+    for (const auto& [key, deal] : m_deals) {
+        if (deal.m_nGames != m_nSeatings)
+            continue;
+        for (auto a = deal.m_sums.begin(); a != deal.m_sums.end(); ++a)
+            for (auto b = std::next(a); b != deal.m_sums.end(); ++b) {
+                auto& sum = byDeal[{a->first, b->first, std::get<1>(key), std::get<2>(key)}];
+                sum.first += static_cast<double>(a->second - b->second);
+                ++sum.second;
+            }
+    }
+    std::map<std::pair<std::string, std::string>, CPair> pairs;
+    for (const auto& [key, sum] : byDeal) {
+        CPair& p = pairs[{std::get<0>(key), std::get<1>(key)}];
+        const double diff = sum.first / sum.second;
+        ++p.m_nDeals;
+        p.m_nBetter += diff > 0;
+        p.m_nWorse += diff < 0;
+        p.m_dSum += diff;
+        p.m_dSquares += diff * diff;
+    }
+    return pairs;
+}
+
+// What the records lack of their match, and what was left unplayed on purpose.
+std::string CStandings::CoverageText() const {
+    if (!m_bCoverage)
+        return {};
+    const CMatchCoverage& c = m_coverage;
+    std::string text;
+    const std::string total = " of the match's " + std::to_string(c.m_nMatchGames) + " games";
+    if (c.m_nUnplayed > 0)
+        text += "Not played: " + std::to_string(c.m_nUnplayed) + total +
+                ", left out once the sequential test had decided\n";
+    if (c.m_nMissing <= 0)
+        return text;
+    text += "Missing " + std::to_string(c.m_nMissing) + total;
+    std::vector<int> splits;
+    for (const CMatchCoverage::CShardLack& lack : c.m_vShards)
+        if (splits.empty() || splits.back() != lack.m_nShards)
+            splits.push_back(lack.m_nShards);
+    if (splits == std::vector<int>{1}) {
+        text += ": resume the run that has not finished\n";
+    } else {
+        for (int split : splits) {
+            std::vector<std::string> absent, unfinished;
+            for (const CMatchCoverage::CShardLack& lack : c.m_vShards) {
+                if (lack.m_nShards != split)
+                    continue;
+                const std::string name = ShardName(lack.m_nShard, lack.m_nShards);
+                if (lack.m_bAmongRecords)
+                    unfinished.push_back(name + " lacks " + std::to_string(lack.m_nLacks));
+                else
+                    absent.push_back(name);
+            }
+            text += ";";
+            if (splits.size() > 1)
+                text += " of the split in " + std::to_string(split) + ":";
+            if (!absent.empty())
+                text += " not among the records: shard" + std::string(absent.size() > 1 ? "s " : " ") +
+                        Joined(absent, ", ") + (unfinished.empty() ? "" : ";");
+            if (!unfinished.empty())
+                text += " unfinished (resume them): shard " + Joined(unfinished, ", shard ");
+        }
+        text += "\n";
+    }
+    std::vector<std::string> ranges;
+    for (std::size_t i = 0; i < c.m_vRanges.size() && i < kRangesShown; ++i)
+        ranges.push_back(Range(c.m_vRanges[i]));
+    text += "Games missing: " + Joined(ranges, ", ");
+    if (c.m_vRanges.size() > kRangesShown)
+        text += " and " + std::to_string(c.m_vRanges.size() - kRangesShown) + " more runs";
+    return text + "\n";
+}
+
+std::string CStandings::Format(int format) const {
+    return format == kStandingsJson ? Json() : format == kStandingsCsv ? Csv() : Text();
+}
+
+std::string CStandings::Text() const {
     auto shown = [&](const std::string& name) {
         return m_remote.count(name) > 0 ? name + " (remote)" : name;
     };
@@ -87,7 +205,7 @@ std::string CStandings::Format() const {
     for (const auto& [name, stats] : m_engines)
         width = std::max(width, shown(name).size());
     const int w = static_cast<int>(width);
-    std::string out = Printf("Standings after %d games\n", m_nGames) + m_strMissing;
+    std::string out = Printf("Standings after %d games\n", m_nGames) + CoverageText();
     out += Printf("%-*s %7s %9s %9s %9s %14s %14s %10s %9s  %s\n", w, "engine", "games", "total", "mean",
                   "95% CI", "declarer won", "defender won", "think mean", "longest", "faults");
     for (const std::string& name : Ranked()) {
@@ -108,30 +226,9 @@ std::string CStandings::Format() const {
                       longest.c_str(), faults.empty() ? "none" : faults.c_str());
     }
 
-    // Between two engines, on each deal they played in every seating: whose score over the seatings was
-    // higher. Luck of the cards cancels, so this says who beats whom.
-    struct CPair {
-        int m_nDeals = 0, m_nBetter = 0, m_nWorse = 0;
-        double m_dSum = 0, m_dSquares = 0;
-    };
-    std::map<std::pair<std::string, std::string>, CPair> pairs;
-    for (const auto& [key, deal] : m_deals) {
-        if (deal.m_nGames != m_nSeatings)
-            continue;
-        for (auto a = deal.m_sums.begin(); a != deal.m_sums.end(); ++a)
-            for (auto b = std::next(a); b != deal.m_sums.end(); ++b) {
-                CPair& p = pairs[{a->first, b->first}];
-                const double diff = static_cast<double>(a->second - b->second);
-                ++p.m_nDeals;
-                p.m_nBetter += diff > 0;
-                p.m_nWorse += diff < 0;
-                p.m_dSum += diff;
-                p.m_dSquares += diff * diff;
-            }
-    }
-    if (pairs.empty())
-        return out;
-    out += "\nPairwise, on the same cards (each deal's score summed over its seatings):\n";
+    const auto pairs = Pairs();
+    if (!pairs.empty())
+        out += "\nPairwise, on the same cards (each deal's score summed over its seatings):\n";
     for (const auto& [names, p] : pairs) {
         double mean = 0, half = 0;
         MeanInterval(p.m_nDeals, p.m_dSum, p.m_dSquares, mean, half);
@@ -142,6 +239,152 @@ std::string CStandings::Format() const {
                       names.first.c_str(), w, names.second.c_str(), p.m_nDeals, p.m_nBetter, p.m_nWorse,
                       p.m_nDeals - p.m_nBetter - p.m_nWorse, mean, half) +
                verdict + "\n";
+    }
+    for (const CVerdict& v : m_verdicts)
+        out += "\n" +
+               (v.m_nShards > 1 ? "shard " + ShardName(v.m_nShard, v.m_nShards) + ": " : std::string()) +
+               v.m_test.Verdict(v.m_strA, v.m_strB) + "\n";
+    return out;
+}
+
+std::string CStandings::Json() const {
+    std::string out = "{\n  \"games\": " + std::to_string(m_nGames) + ",\n  \"match\": ";
+    if (!m_bCoverage) {
+        out += "null";
+    } else {
+        const CMatchCoverage& c = m_coverage;
+        std::vector<std::string> ranges, shards;
+        for (const auto& range : c.m_vRanges)
+            ranges.push_back("[" + std::to_string(range.first) + ", " + std::to_string(range.second) + "]");
+        for (const CMatchCoverage::CShardLack& lack : c.m_vShards)
+            shards.push_back("{\"shard\": [" + std::to_string(lack.m_nShard) + ", " +
+                             std::to_string(lack.m_nShards) +
+                             "], \"lacks\": " + std::to_string(lack.m_nLacks) +
+                             ", \"among_records\": " + (lack.m_bAmongRecords ? "true" : "false") + "}");
+        out += "{\"games\": " + std::to_string(c.m_nMatchGames) +
+               ", \"missing\": " + std::to_string(c.m_nMissing) +
+               ", \"not_played_by_decision\": " + std::to_string(c.m_nUnplayed) + ", \"missing_ranges\": [" +
+               Joined(ranges, ", ") + "], \"missing_by_shard\": [" + Joined(shards, ", ") + "]}";
+    }
+
+    std::vector<std::string> rows;
+    for (const std::string& name : Ranked()) {
+        const CEngineStats& e = m_engines.at(name);
+        double mean = 0, half = 0;
+        MeanInterval(e.m_nGames, static_cast<double>(e.m_nTotal), e.m_dSquares, mean, half);
+        const bool timed = e.m_nThinks > 0;
+        rows.push_back("    {\"name\": " + Quoted(name) +
+                       ", \"remote\": " + (m_remote.count(name) > 0 ? "true" : "false") +
+                       ", \"games\": " + std::to_string(e.m_nGames) +
+                       ", \"total\": " + std::to_string(e.m_nTotal) + ", \"mean\": " + JsonValue(mean) +
+                       ", \"ci95\": " + JsonValue(half) + ", \"declared\": " + std::to_string(e.m_nDeclared) +
+                       ", \"declarer_won\": " + std::to_string(e.m_nDeclarerWon) +
+                       ", \"defended\": " + std::to_string(e.m_nDefended) +
+                       ", \"defender_won\": " + std::to_string(e.m_nDefenderWon) + ", \"think_mean_ms\": " +
+                       JsonValue(timed ? static_cast<double>(e.m_nThinkMs) / e.m_nThinks : 0, timed) +
+                       ", \"longest_ms\": " + JsonValue(e.m_nLongestMs, timed) + "}");
+    }
+    out += ",\n  \"engines\": [\n" + Joined(rows, ",\n") + (rows.empty() ? "]" : "\n  ]");
+
+    rows.clear();
+    for (const auto& [names, p] : Pairs()) {
+        double mean = 0, half = 0;
+        MeanInterval(p.m_nDeals, p.m_dSum, p.m_dSquares, mean, half);
+        const std::string beats = mean - half > 0   ? Quoted(names.first)
+                                  : mean + half < 0 ? Quoted(names.second)
+                                                    : "null";
+        rows.push_back("    {\"a\": " + Quoted(names.first) + ", \"b\": " + Quoted(names.second) +
+                       ", \"deals\": " + std::to_string(p.m_nDeals) + ", \"better\": " +
+                       std::to_string(p.m_nBetter) + ", \"worse\": " + std::to_string(p.m_nWorse) +
+                       ", \"even\": " + std::to_string(p.m_nDeals - p.m_nBetter - p.m_nWorse) +
+                       ", \"mean\": " + JsonValue(mean) + ", \"ci95\": " + JsonValue(half) +
+                       ", \"beats\": " + beats + "}");
+    }
+    out += ",\n  \"crosstable\": [\n" + Joined(rows, ",\n") + (rows.empty() ? "]" : "\n  ]");
+
+    rows.clear();
+    for (const std::string& name : Ranked()) {
+        std::string row = "    {\"engine\": " + Quoted(name);
+        for (int kind = kBidFault; kind <= kWithdrawnFault; ++kind) {
+            const auto count = m_engines.at(name).m_faults.find(FaultKindName(kind));
+            row += std::string(", \"") + FaultKindName(kind) +
+                   "\": " + std::to_string(count == m_engines.at(name).m_faults.end() ? 0 : count->second);
+        }
+        rows.push_back(row + "}");
+    }
+    out += ",\n  \"faults\": [\n" + Joined(rows, ",\n") + (rows.empty() ? "]" : "\n  ]");
+
+    rows.clear();
+    for (const CVerdict& v : m_verdicts) {
+        const CSprt& t = v.m_test;
+        rows.push_back("    {\"shard\": [" + std::to_string(v.m_nShard) + ", " + std::to_string(v.m_nShards) +
+                       "], \"a\": " + Quoted(v.m_strA) + ", \"b\": " + Quoted(v.m_strB) + ", \"delta\": " +
+                       JsonValue(t.Settings().m_dDelta) + ", \"alpha\": " + JsonValue(t.Settings().m_dAlpha) +
+                       ", \"beta\": " + JsonValue(t.Settings().m_dBeta) +
+                       ", \"accepted\": " + (t.Decision() == kSprtAcceptH1 ? "\"H1\"" : "\"H0\"") +
+                       ", \"deals\": " + std::to_string(t.Pairs()) + ", \"mean\": " + JsonValue(t.Mean()) +
+                       ", \"ci95\": " + JsonValue(t.HalfWidth()) + ", \"llr\": " + JsonValue(t.Ratio()) +
+                       ", \"lower\": " + JsonValue(t.LowerBound()) +
+                       ", \"upper\": " + JsonValue(t.UpperBound()) + "}");
+    }
+    out += ",\n  \"sequential_tests\": [\n" + Joined(rows, ",\n") + (rows.empty() ? "]" : "\n  ]");
+    return out + "\n}\n";
+}
+
+// Tables one after another, a blank line between them, each with its row of names first.
+std::string CStandings::Csv() const {
+    std::string out = "engine,remote,games,total,mean,ci95,declared,declarer_won,defended,defender_won,"
+                      "think_mean_ms,longest_ms\n";
+    for (const std::string& name : Ranked()) {
+        const CEngineStats& e = m_engines.at(name);
+        double mean = 0, half = 0;
+        MeanInterval(e.m_nGames, static_cast<double>(e.m_nTotal), e.m_dSquares, mean, half);
+        const bool timed = e.m_nThinks > 0;
+        out += Joined({CsvField(name), m_remote.count(name) > 0 ? "true" : "false",
+                       std::to_string(e.m_nGames), std::to_string(e.m_nTotal), CsvNumber(mean),
+                       CsvNumber(half), std::to_string(e.m_nDeclared), std::to_string(e.m_nDeclarerWon),
+                       std::to_string(e.m_nDefended), std::to_string(e.m_nDefenderWon),
+                       CsvNumber(timed ? static_cast<double>(e.m_nThinkMs) / e.m_nThinks : 0, timed),
+                       CsvNumber(e.m_nLongestMs, timed)},
+                      ",") +
+               "\n";
+    }
+    out += "\na,b,deals,better,worse,even,mean,ci95,beats\n";
+    for (const auto& [names, p] : Pairs()) {
+        double mean = 0, half = 0;
+        MeanInterval(p.m_nDeals, p.m_dSum, p.m_dSquares, mean, half);
+        const std::string beats = mean - half > 0 ? names.first : mean + half < 0 ? names.second : "";
+        out += Joined({CsvField(names.first), CsvField(names.second), std::to_string(p.m_nDeals),
+                       std::to_string(p.m_nBetter), std::to_string(p.m_nWorse),
+                       std::to_string(p.m_nDeals - p.m_nBetter - p.m_nWorse), CsvNumber(mean),
+                       CsvNumber(half), CsvField(beats)},
+                      ",") +
+               "\n";
+    }
+    out += "\nengine";
+    for (int kind = kBidFault; kind <= kWithdrawnFault; ++kind)
+        out += std::string(",") + FaultKindName(kind);
+    out += "\n";
+    for (const std::string& name : Ranked()) {
+        out += CsvField(name);
+        for (int kind = kBidFault; kind <= kWithdrawnFault; ++kind) {
+            const auto count = m_engines.at(name).m_faults.find(FaultKindName(kind));
+            out += "," + std::to_string(count == m_engines.at(name).m_faults.end() ? 0 : count->second);
+        }
+        out += "\n";
+    }
+    if (m_verdicts.empty())
+        return out;
+    out += "\nshard,a,b,delta,alpha,beta,accepted,deals,mean,ci95,llr,lower,upper\n";
+    for (const CVerdict& v : m_verdicts) {
+        const CSprt& t = v.m_test;
+        out += Joined({ShardName(v.m_nShard, v.m_nShards), CsvField(v.m_strA), CsvField(v.m_strB),
+                       CsvNumber(t.Settings().m_dDelta), CsvNumber(t.Settings().m_dAlpha),
+                       CsvNumber(t.Settings().m_dBeta), t.Decision() == kSprtAcceptH1 ? "H1" : "H0",
+                       std::to_string(t.Pairs()), CsvNumber(t.Mean()), CsvNumber(t.HalfWidth()),
+                       CsvNumber(t.Ratio()), CsvNumber(t.LowerBound()), CsvNumber(t.UpperBound())},
+                      ",") +
+               "\n";
     }
     return out;
 }

@@ -78,6 +78,8 @@ std::string DealsText(const CMatchHeader& h) {
 
 } // namespace
 
+const char* OrderText(int order) { return order == 1 ? "group by group" : "deal by deal"; }
+
 // Whatever its spacing: an object with "match" and no "game". Only a line that names "match" near its
 // start is worth parsing, since game lines open with "game".
 bool IsHeaderLine(const std::string& line) {
@@ -120,7 +122,12 @@ std::string FormatHeaderLine(const CMatchHeader& h) {
     for (int i = 0; i < CMatchHeader::kInfoValues; ++i)
         out += (i > 0 ? "," : "") + std::to_string(h.m_aInfo[i]);
     out += "],\"shard\":[" + std::to_string(h.m_nShard) + "," + std::to_string(h.m_nShards) +
-           "],\"games\":" + std::to_string(h.m_nGames) + "}}\n";
+           "],\"games\":" + std::to_string(h.m_nGames) +
+           // A header of the order by group, read from an older record, is written back without one.
+           (h.m_nOrder > 1
+                ? ",\"order\":" + std::to_string(h.m_nOrder) + ",\"groups\":" + std::to_string(h.m_nGroups)
+                : std::string()) +
+           "}}\n";
     return out;
 }
 
@@ -141,7 +148,10 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
         // Records begun before the increment existed have none.
         (o.contains(QLatin1String("increment_ms")) && !ReadInt(o, "increment_ms", h.m_nIncrementMs)) ||
         !ReadInt(o, "start_timeout_ms", h.m_nStartTimeoutMs) || !ReadInt(o, "max_faults", h.m_nMaxFaults) ||
-        !ReadNumber(o, "games", h.m_nGames))
+        !ReadNumber(o, "games", h.m_nGames) ||
+        // Records begun before the games were numbered deal by deal have no order: it was group by group.
+        (o.contains(QLatin1String("order")) &&
+         (!ReadInt(o, "order", h.m_nOrder) || !ReadNumber(o, "groups", h.m_nGroups))))
         return false;
     for (const QJsonValue& value : o.value(QLatin1String("engines")).toArray()) {
         const QJsonObject e = value.toObject();
@@ -184,6 +194,11 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
     h.m_nShards = shard[1].toInt();
     if (h.m_nShards < 1 || h.m_nShard < 1 || h.m_nShard > h.m_nShards || h.m_nGames < 0)
         return false;
+    // Only the orders there are; a group or more when the games are numbered deal by deal.
+    if (h.m_nOrder < 1 || h.m_nOrder > 2 || (h.m_nOrder == 2 && h.m_nGroups < 1))
+        return false;
+    if (h.m_nOrder == 1)
+        h.m_nGroups = 0;
     why.clear();
     return true;
 }
@@ -245,6 +260,12 @@ std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatch
             now.m_nMaxFaults > 0 ? std::to_string(now.m_nMaxFaults) : "none");
     for (int i = 0; i < CMatchHeader::kInfoValues; ++i)
         differs(kInfoOptions[i], std::to_string(was.m_aInfo[i]), std::to_string(now.m_aInfo[i]));
+    if (was.m_nOrder != now.m_nOrder)
+        out.push_back(std::string("the games were numbered ") + OrderText(was.m_nOrder) + ", now " +
+                      OrderText(now.m_nOrder));
+    else if (was.m_nGroups != now.m_nGroups)
+        out.push_back("the groups of three engines were " + std::to_string(was.m_nGroups) + ", now " +
+                      std::to_string(now.m_nGroups));
     if (withShard)
         differs("--shard", std::to_string(was.m_nShard) + "/" + std::to_string(was.m_nShards),
                 std::to_string(now.m_nShard) + "/" + std::to_string(now.m_nShards));

@@ -45,8 +45,15 @@ struct CMatchHeader {
     int m_nShard = 1;
     int m_nShards = 1;
     long long m_nGames = 0; // of the whole match, every shard
+    // How the games are numbered: 2, set by set and deal by deal, every group's seatings of a deal in
+    // turn; 1 (a header without "order"), group by group. With order 2, the number of groups, which
+    // a game's shard is worked out from.
+    int m_nOrder = 1;
+    long long m_nGroups = 0;
 };
 
+// How the games of a record of `order` are numbered, in a few words: "group by group", "deal by deal".
+const char* OrderText(int order);
 // True for a line that is a header (whether or not it reads as a whole one).
 bool IsHeaderLine(const std::string& line);
 // The header's line, ended by "\n".

@@ -23,10 +23,12 @@ void ReadRecordLine(const std::string& text, CRecordLine& line) {
         body.pop_back();
     line.m_bBlank = body.find_first_not_of(" \t\r\n") == std::string::npos;
     line.m_bHeader = IsHeaderLine(body);
+    line.m_bVerdict = !line.m_bHeader && IsVerdictLine(body);
     line.m_strWhy.clear();
-    line.m_bRead = line.m_bHeader ? ParseHeaderLine(body, line.m_header, line.m_strWhy)
-                                  : ParseRecordLine(body, line.m_game, line.m_strWhy);
-    line.m_game.m_nLine = line.m_bRead && !line.m_bHeader ? line.m_nLine : 0;
+    line.m_bRead = line.m_bHeader    ? ParseHeaderLine(body, line.m_header, line.m_strWhy)
+                   : line.m_bVerdict ? ParseVerdictLine(body, line.m_verdict, line.m_strWhy)
+                                     : ParseRecordLine(body, line.m_game, line.m_strWhy);
+    line.m_game.m_nLine = line.m_bRead && !line.m_bHeader && !line.m_bVerdict ? line.m_nLine : 0;
 }
 
 bool CRecordReader::TakeLine(const QByteArray& bytes, const RecordLineVisit& visit) {
@@ -85,21 +87,23 @@ bool ReadRecordFile(const QString& path, const RecordVisit& visit, std::string& 
     }
     CRecordReader reader;
     bool ok = true;
-    const int growth = QFileInfo(path).isFile()
-                           ? reader.ReadOn(path,
-                                           [&](const CRecordLine& line) {
-                                               // A last line cut short by a crash is no line yet.
-                                               if (!line.m_bEnded)
-                                                   return true;
-                                               if (!line.m_bRead) {
-                                                   error = Where(path, line.m_nLine) +
-                                                           (line.m_bHeader ? ": " : ": not a game record: ") +
-                                                           line.m_strWhy;
-                                                   return ok = false;
-                                               }
-                                               return ok = visit(line, error);
-                                           })
-                           : CRecordReader::kRecordUnread;
+    const int growth =
+        QFileInfo(path).isFile()
+            ? reader.ReadOn(path,
+                            [&](const CRecordLine& line) {
+                                // A last line cut short by a crash is no line yet.
+                                if (!line.m_bEnded)
+                                    return true;
+                                if (!line.m_bRead) {
+                                    error =
+                                        Where(path, line.m_nLine) +
+                                        (line.m_bHeader || line.m_bVerdict ? ": " : ": not a game record: ") +
+                                        line.m_strWhy;
+                                    return ok = false;
+                                }
+                                return ok = visit(line, error);
+                            })
+            : CRecordReader::kRecordUnread;
     if (growth == CRecordReader::kRecordUnread) {
         error = path.toStdString() + ": the record cannot be opened";
         return false;

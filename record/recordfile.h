@@ -1,10 +1,12 @@
-// Record files: read line by line with the record's one reader, each line a header or a game, and
+// Record files: read line by line with the record's one reader, each line a header, a game or the
+// sequential test's verdict, and
 // followed as they grow while a match still writes them. The runner's resume, the standings, the viewer
 // and the live view all walk a record with this.
 #pragma once
 
 #include "record/header.h"
 #include "record/record.h"
+#include "record/verdict.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +20,13 @@ struct CRecordLine {
     bool m_bEnded = true;  // false for a last line without its line end: it may still be being written
     bool m_bBlank = false; // nothing but white space
     bool m_bHeader = false;
-    bool m_bRead = false; // a whole header or game; otherwise m_strWhy says why not
+    bool m_bVerdict = false;
+    bool m_bRead = false; // a whole header, verdict or game; otherwise m_strWhy says why not
     std::string m_strWhy;
-    CMatchHeader m_header; // a header line's
-    CGameRecord m_game;    // a game line's, with its m_nLine
-    std::string m_strText; // the line as written, with its line end when it has one
+    CMatchHeader m_header;    // a header line's
+    CRecordVerdict m_verdict; // a verdict line's
+    CGameRecord m_game;       // a game line's, with its m_nLine
+    std::string m_strText;    // the line as written, with its line end when it has one
 };
 
 // Called for each line read; false stops the reading there (the line counts as read).
@@ -65,12 +69,12 @@ private:
     QByteArray m_tailCheck;
 };
 
-// Reads one line (its line end may stay) as a header or a game of a match record into `line`.
+// Reads one line (its line end may stay) as a header, a verdict or a game of a match record into `line`.
 void ReadRecordLine(const std::string& text, CRecordLine& line);
 
-// Reads the whole record at `path` as --resume and standings read it: every whole line a header or a
-// game, a last line without its end (a run stopped while writing it) left unread. False with "PATH,
-// line N: why" for a line that is neither, or "PATH: ..." for a file that cannot be read; `visit` may
+// Reads the whole record at `path` as --resume and standings read it: every whole line a header, a
+// verdict or a game, a last line without its end (a run stopped while writing it) left unread. False with
+// "PATH, line N: why" for a line that is neither, or "PATH: ..." for a file that cannot be read; `visit` may
 // stop the reading with its own `error`. `whole` gets the bytes that are whole lines.
 using RecordVisit = std::function<bool(const CRecordLine& line, std::string& error)>;
 bool ReadRecordFile(const QString& path, const RecordVisit& visit, std::string& error,

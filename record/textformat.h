@@ -1,6 +1,7 @@
 // Small text helpers the runner's messages and tables share.
 #pragma once
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,4 +19,11 @@ inline std::string Joined(const std::vector<std::string>& texts, const char* bet
     for (const std::string& text : texts)
         out += (out.empty() ? "" : between) + text;
     return out;
+}
+
+// A number as JSON writes it: the shortest text that reads back as the same double ("0.05", "582.5").
+inline std::string JsonNumber(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
 }

@@ -19,29 +19,31 @@ class RecordError(ValueError):
         self.games = games
 
 
-def _is_match_header(line: bytes) -> bool:
-    """A line that describes the match rather than a game: a JSON object with the key "match"."""
+def _is_match_line(line: bytes) -> bool:
+    """A line that describes the match rather than a game: a JSON object with the key "match" (the
+    header) or "verdict" (the sequential test's decision, appended when it stopped the match)."""
     if not line.lstrip().startswith(b"{"):
         return False
     try:
         value = json.loads(line)
     except ValueError:
         return False
-    return isinstance(value, dict) and "match" in value
+    return isinstance(value, dict) and "game" not in value and ("match" in value or "verdict" in value)
 
 
 def read_record(path: Union[str, os.PathLike], strict: bool = True) -> List[GameRecord]:
     """The games of the match record at `path`, in file order; each game's replay() gives it as a Deal.
 
-    Lines that describe the match (a JSON object with the key "match") and empty lines are skipped. Every
-    other line must be a whole game that replays under the rules. With `strict` (the default) a line that
-    is not raises RecordError naming the line and why; without it, reading stops there and the games
-    before it are returned, as the viewer opens a record whose last line was cut off by a stopped run.
+    Lines that describe the match (a JSON object with the key "match" or "verdict") and empty lines are
+    skipped. Every other line must be a whole game that replays under the rules. With `strict` (the
+    default) a line that is not raises RecordError naming the line and why; without it, reading stops
+    there and the games before it are returned, as the viewer opens a record whose last line was cut off
+    by a stopped run.
     """
     games: List[GameRecord] = []
     with open(path, "rb") as file:
         for number, line in enumerate(file, 1):
-            if not line.strip() or _is_match_header(line):
+            if not line.strip() or _is_match_line(line):
                 continue
             try:
                 games.append(_parse_record_line(line, number))

@@ -1,5 +1,6 @@
 """Reading match records: the games the runner wrote, replayed as deals with the referee's scores; the
-match's header line skipped; lines that are not whole games refused with their line and reason."""
+match's header and verdict lines skipped; lines that are not whole games refused with their line and
+reason."""
 
 import json
 
@@ -30,12 +31,13 @@ def test_a_runner_record_replays_with_the_referees_scores(sample_record):
     assert partial.history == games[0].replay().history[:len(games[0].bids) + 2]
 
 
-def test_the_match_header_and_empty_lines_are_skipped(sample_record, tmp_path):
+def test_the_match_header_verdict_and_empty_lines_are_skipped(sample_record, tmp_path):
     lines = [line for line in sample_record.read_bytes().splitlines(keepends=True)
              if not line.startswith(b'{"match"')]
     header = json.dumps({"match": {"engines": ["a", "b", "c"], "seed": 11}}).encode() + b"\n"
+    verdict = json.dumps({"verdict": {"test": "sprt", "a": "a", "b": "b", "accepted": "H0"}}).encode() + b"\n"
     path = tmp_path / "with-header.jsonl"
-    path.write_bytes(header + b"".join(lines[:5]) + b"\n" + header + b"".join(lines[5:]))
+    path.write_bytes(header + b"".join(lines[:5]) + b"\n" + header + b"".join(lines[5:]) + verdict)
     games = karvelon.read_record(path)
     assert [g.to_line() for g in games] == [line.decode() for line in lines]
     assert games[5].line == 9

@@ -130,12 +130,9 @@ std::vector<CBadCase> BadCases() {
         {"ZeroKey", with({"--keys", "cards.keys", "--key", "0"}), kTextKeyZero},
         {"WrongKey", with({"--keys", "cards.keys", "--key", "64"}), kTextWrongKey},
         {"RecordAlreadyThere", with(seed + QStringList{"--out", "other.jsonl"}), "--resume"},
-        {"ResumeAnotherMatch", with(seed + QStringList{"--out", "other.jsonl", "--resume"}),
-         "is not a game of this match"},
-        // The same engines, but the record's cards are not the deal set's.
-        {"ResumeOtherCards",
-         seed + QStringList{"--out", "other.jsonl", "--resume"} + SampleEngines({"x", "y", "z"}),
-         "is not a game of this match"},
+        // A record without a header was begun by a runner that numbered its games group by group.
+        {"ResumeAnOlderRecord", with(seed + QStringList{"--out", "other.jsonl", "--resume"}),
+         "other.jsonl, line 1: the record's games are numbered group by group"},
         {"StandingsOfNothing", {"standings", "none.jsonl"}, "none.jsonl: the record cannot be opened"},
     };
 }

@@ -115,24 +115,38 @@ CGameRecord Game(int deal, int seating, const std::array<const char*, 3>& engine
     return game;
 }
 
-// A deal gives its difference when its last seating comes in, whatever the order; a group without both
-// engines, a seating seen twice and a seating outside the mode give nothing.
-TEST(DealPairing, OneDifferenceADealOnceEverySeatingIsIn) {
-    CDealPairing pairing("new", "old", 3);
+// A deal gives its difference when the last seating of the last group holding both engines comes in,
+// whatever the order, as the mean over those groups; a group without both engines, a seating seen twice
+// and a seating outside the mode give nothing.
+TEST(DealPairing, OneDifferenceADealOnceEveryGroupHasPlayedEverySeating) {
+    CDealPairing pairing("new", "old", 3, 2);
     double difference = 0;
-    EXPECT_FALSE(pairing.Add(Game(1, 2, {"x", "new", "old"}, {200, -100, -100}), difference));
-    EXPECT_FALSE(pairing.Add(Game(2, 0, {"new", "old", "x"}, {-400, 200, 200}), difference));
-    EXPECT_FALSE(pairing.Add(Game(1, 0, {"new", "old", "x"}, {400, -200, -200}), difference));
-    EXPECT_FALSE(pairing.Add(Game(1, 0, {"new", "old", "x"}, {400, -200, -200}), difference)); // again
-    EXPECT_FALSE(pairing.Add(Game(1, 1, {"x", "new", "old"}, {0, 0, 0}, 1), difference));      // group 1
-    EXPECT_FALSE(pairing.Add(Game(1, 3, {"old", "new", "x"}, {0, 0, 0}), difference));         // mirrored
-    EXPECT_TRUE(pairing.Add(Game(1, 1, {"old", "x", "new"}, {-200, 100, 100}), difference));
-    // Deal 1: new -100 + 400 + 100 = 400, old -100 - 200 - 200 = -500.
-    EXPECT_EQ(difference, 900);
+    struct CFeed {
+        CGameRecord game;
+        bool completes;
+    };
+    const CFeed feeds[] = {
+        {Game(1, 2, {"x", "new", "old"}, {200, -100, -100}), false},
+        {Game(2, 0, {"new", "old", "x"}, {-400, 200, 200}), false}, // another deal
+        {Game(1, 0, {"new", "old", "x"}, {400, -200, -200}), false},
+        {Game(1, 0, {"new", "old", "x"}, {400, -200, -200}), false},   // again
+        {Game(1, 1, {"x", "y", "new"}, {200, -100, -100}, 2), false},  // a group without old
+        {Game(1, 3, {"old", "new", "x"}, {0, 0, 0}), false},           // mirrored
+        {Game(1, 1, {"old", "x", "new"}, {-200, 100, 100}), false},    // group 0 is whole
+        {Game(1, 0, {"new", "y", "old"}, {-200, 100, 100}, 1), false}, // group 1
+        {Game(1, 2, {"old", "new", "y"}, {0, 0, 0}, 1), false},
+        {Game(1, 1, {"y", "old", "new"}, {-100, -100, 200}, 1), true},
+    };
+    for (const CFeed& feed : feeds)
+        EXPECT_EQ(pairing.Add(feed.game, difference), feed.completes)
+            << "group " << feed.game.m_nGroup << ", deal " << feed.game.m_nDeal << ", seating "
+            << feed.game.m_nSeating;
+    // Group 0: new -100 + 400 + 100 = 400, old -100 - 200 - 200 = -500; group 1: new -200 + 0 + 200 = 0,
+    // old 100 + 0 - 100 = 0. (900 + 0) / 2 groups.
+    EXPECT_EQ(difference, 450);
 
-    // Groups without both engines never count; the same engine in two seats counts at both.
-    EXPECT_FALSE(pairing.Add(Game(3, 0, {"x", "y", "new"}, {200, -100, -100}), difference));
-    CDealPairing all("new", "old", 6);
+    // The same engine in two seats counts at both.
+    CDealPairing all("new", "old", 6, 1);
     int completed = 0;
     for (int seating : {5, 4, 3, 2, 1, 0}) {
         difference = 0;
@@ -140,6 +154,33 @@ TEST(DealPairing, OneDifferenceADealOnceEverySeatingIsIn) {
     }
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(difference, 6 * -200 - 6 * 200);
+}
+
+// The verdict kept in the record gives back the test as it stood: the same text, the same ratio.
+TEST(Sprt, AVerdictReadBackFromTheRecordIsTheSameTest) {
+    CSprt test({100, 0.05, 0.05});
+    for (double x : kExample)
+        test.Add(x);
+    const std::string line = FormatVerdictLine(test.RecordVerdict("new", "old \"2\""));
+    EXPECT_TRUE(IsVerdictLine(line));
+    CRecordVerdict verdict;
+    std::string why;
+    ASSERT_TRUE(ParseVerdictLine(line, verdict, why)) << why << ": " << line;
+    const CSprt back = CSprt::FromRecord(verdict);
+    EXPECT_EQ(back.Verdict("new", "old"), test.Verdict("new", "old"));
+    EXPECT_EQ(back.Ratio(), test.Ratio());
+    EXPECT_EQ(verdict.m_strB, "old \"2\"");
+    EXPECT_EQ(FormatVerdictLine(verdict), line);
+    // A line that is not a whole verdict is named as one and refused.
+    for (const std::string& bent :
+         {std::string(R"({"verdict":{"test":"sprt","a":"x"}})"),
+          line.substr(0, line.find("\"accepted\"")) + "\"accepted\":\"H2\"}}",
+          std::string(R"({"verdict":{"test":"elo","a":"a","b":"b","delta":1,"alpha":0.05,"beta":0.05,)"
+                      R"("accepted":"H0","deals":10,"mean":0,"variance":0}})")}) {
+        EXPECT_TRUE(IsVerdictLine(bent)) << bent;
+        EXPECT_FALSE(ParseVerdictLine(bent, verdict, why)) << bent;
+    }
+    EXPECT_FALSE(IsVerdictLine(R"({"game":1,"verdict":{}})"));
 }
 
 // A fixed random source that gives the same numbers with every standard library: the 64-bit Mersenne

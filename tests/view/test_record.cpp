@@ -288,15 +288,19 @@ std::vector<BadLine> BadLines() {
 INSTANTIATE_TEST_SUITE_P(Lines, RecordStops, ::testing::ValuesIn(BadLines()),
                          [](const ::testing::TestParamInfo<BadLine>& info) { return info.param.name; });
 
-TEST(Record, SkipsTheHeaderOfARun) {
+// The header and the sequential test's verdict are no games, and the games after them are read on.
+TEST(Record, SkipsTheHeaderAndTheVerdictOfARun) {
     const std::string game = SpringGame(kEngines).Line();
+    const std::string verdict =
+        R"({"verdict":{"test":"sprt","a":"alpha","b":"beta","delta":100,"alpha":0.05,)"
+        R"("beta":0.05,"accepted":"H0","deals":10,"mean":0,"variance":0}})";
     const CMatchRecord record = ReadMatchText(QByteArray::fromStdString(
-        "{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"], \"seed\": 1}}\n" + game + "\n" + game +
-        "\n"));
+        "{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"], \"seed\": 1}}\n" + game + "\n" +
+        verdict + "\n" + game + "\n"));
     EXPECT_EQ(record.m_nStopLine, 0) << record.m_strStop.toStdString();
     ASSERT_EQ(record.m_vGames.size(), 2u);
     EXPECT_EQ(record.m_vGames[0].m_nLine, 2);
-    EXPECT_EQ(record.m_vGames[1].m_nLine, 3);
+    EXPECT_EQ(record.m_vGames[1].m_nLine, 4);
     // Only the header: a game line that names a match is no header, nor is a line that is no JSON.
     EXPECT_TRUE(IsHeaderLine(R"({ "match" : {} })"));
     EXPECT_FALSE(IsHeaderLine(R"({"match": {)"));

@@ -1,6 +1,6 @@
 // karvelon-match: plays engines against each other without an operator and keeps a record of every game;
-// "karvelon-match standings [--mixed] RECORD..." prints the standings of records, "karvelon-match tokens
-// NAME..." fresh seat tokens for remote engines.
+// "karvelon-match standings [--mixed] [--format text|json|csv] RECORD..." prints the standings of records,
+// "karvelon-match tokens NAME..." fresh seat tokens for remote engines.
 #include "engine/enginepipe.h"
 #include "match/dealsource.h"
 #include "match/matchheader.h"
@@ -43,10 +43,12 @@ bool ReadSubcommandOptions(const QStringList& words, const std::vector<std::stri
 }
 
 constexpr char kStandingsHelp[] =
-    "usage: karvelon-match standings [--mixed] RECORD...\n"
+    "usage: karvelon-match standings [--mixed] [--format text|json|csv] RECORD...\n"
     "Prints the standings of a match from its records (a run, its shards and resumes): each engine's\n"
-    "games, points and faults, and the games of the match still missing.\n"
-    "  --mixed   join records of different matches\n";
+    "games, points and faults, the engines pair by pair on the same cards, the sequential test's verdict,\n"
+    "and the games of the match still missing.\n"
+    "  --mixed          join records of different matches\n"
+    "  --format FORMAT  text (the default), json or csv\n";
 
 constexpr char kTokensHelp[] =
     "usage: karvelon-match tokens NAME...\n"
@@ -55,11 +57,26 @@ constexpr char kTokensHelp[] =
 
 int Standings(QStringList files) {
     int exitCode = kExitDone;
-    if (!ReadSubcommandOptions(files, {"--mixed", "--help", "--version"},
+    if (!ReadSubcommandOptions(files, {"--mixed", "--format", "--help", "--version"},
                                kStandingsHelp + ExitCodesText({kExitDone, kExitBadUsage}), "standings",
                                exitCode))
         return exitCode;
     const bool mixed = files.removeAll(QStringLiteral("--mixed")) > 0;
+    int format = kStandingsText;
+    for (int i = 0; i < files.size(); ++i) {
+        const bool joined = files[i].startsWith(QLatin1String("--format="));
+        if (!joined && files[i] != QLatin1String("--format"))
+            continue;
+        const QString value = joined ? files[i].mid(9) : i + 1 < files.size() ? files[i + 1] : QString();
+        files.remove(i, joined || i + 1 == files.size() ? 1 : 2);
+        format = value == QLatin1String("json")   ? kStandingsJson
+                 : value == QLatin1String("csv")  ? kStandingsCsv
+                 : value == QLatin1String("text") ? kStandingsText
+                                                  : -1;
+        if (format < 0)
+            return UsageError(kProgram, "standings --format is text, json or csv");
+        --i;
+    }
     if (files.isEmpty())
         return UsageError(kProgram, "standings needs at least one record");
     CStandings standings;
@@ -68,7 +85,7 @@ int Standings(QStringList files) {
         std::fprintf(stderr, "karvelon-match: %s\n", error.c_str());
         return kExitBadUsage;
     }
-    std::fputs(standings.Format().c_str(), stdout);
+    std::fputs(standings.Format(format).c_str(), stdout);
     return kExitDone;
 }
 

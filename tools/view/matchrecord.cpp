@@ -15,10 +15,12 @@ bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why) {
 
 namespace {
 
-// Takes a game a line gives, or stops at a line that gives none; headers and blank lines are passed over.
+// Takes a game a line gives, or stops at a line that gives none; headers, verdicts and blank lines are
+// passed over.
 bool TakeGame(CMatchRecord& record, const CRecordLine& line) {
-    // The header says which match the games are of; the games are what is shown.
-    if (line.m_bBlank || line.m_bHeader)
+    // The header says which match the games are of, a verdict what the sequential test decided; the games
+    // are what is shown.
+    if (line.m_bBlank || line.m_bHeader || line.m_bVerdict)
         return true;
     if (!line.m_bRead) {
         record.m_nStopLine = line.m_nLine;

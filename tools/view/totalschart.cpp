@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -166,7 +167,17 @@ void CTotalsChart::Pair() {
     m_vPairSums.assign(1, 0.0);
     if (m_pGames == nullptr || m_strPairA.isEmpty() || m_strPairB.isEmpty() || m_strPairA == m_strPairB)
         return;
-    CDealPairing pairing(m_strPairA.toStdString(), m_strPairB.toStdString(), m_nSeatings);
+    // A deal's difference waits for every group of the record that holds both engines, as the match's
+    // sequential test does.
+    const std::string a = m_strPairA.toStdString(), b = m_strPairB.toStdString();
+    auto holds = [](const CGameRecord& game, const std::string& engine) {
+        return std::find(game.m_aEngines, game.m_aEngines + kSeats, engine) != game.m_aEngines + kSeats;
+    };
+    std::set<int> groups;
+    for (const CGameRecord& game : *m_pGames)
+        if (holds(game, a) && holds(game, b))
+            groups.insert(game.m_nGroup);
+    CDealPairing pairing(a, b, m_nSeatings, static_cast<int>(groups.size()));
     for (int g : m_vOrder) {
         double difference = 0;
         if (!pairing.Add((*m_pGames)[g], difference))
