@@ -13,7 +13,7 @@
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitBadUsage = 2;  // bad options or files
-inline constexpr int kExitNoEngine = 3;  // an engine could not be started
+inline constexpr int kExitNoEngine = 3;  // an engine could not be started, or failed each of its first games
 inline constexpr int kExitStopped = 130; // interrupted; the record holds every finished game
 
 // How long remote engines' seat clients are waited for: at the start, and after a dropped connection.
@@ -36,6 +36,9 @@ struct CRunOptions {
     int m_nShard = 1; // --shard K/N
     int m_nShards = 1;
     int m_nMaxFaults = 0; // --max-faults: faults that withdraw an engine; 0: none do
+    // --keep-going: an engine that fails each of its first games before its first answer does not stop
+    // the run.
+    bool m_bKeepGoing = false;
     int m_nGauntlet = 0;  // --gauntlet K: the first K engines are candidates; 0: a round robin of triples
     bool m_bSprt = false; // --sprt A:B: stop once the sequential test decides whether A beats B
     std::string m_strSprtA;

@@ -118,10 +118,10 @@ TEST_P(EngineRefusal, BothSourcesRefuse) {
 
 const std::string kRemoteCommandWords =
     "--engine name=x: a remote engine runs on its entrant's machine: it takes "
-    "no cmd=, args=, dir= or env=";
+    "no cmd=, args=, dir=, env= or files=";
 const std::string kRemoteCommandFile =
     "{entry} (x): a remote engine runs on its entrant's machine: it has no "
-    "\"cmd\", \"args\", \"dir\" or \"env\"";
+    "\"cmd\", \"args\", \"dir\", \"env\" or \"files\"";
 const std::string kRemoteToken = std::string(R"(, "remote": ")") + kToken + "\"}";
 
 INSTANTIATE_TEST_SUITE_P(
