@@ -10,10 +10,11 @@
 // Child programs' standard error kept in a file: each line with the time it began, marks written between
 // them (where each game starts), at most `limit` bytes in all, and then, when the log closes, a line
 // saying how much was dropped. The last bytes of the program started last are kept in memory too, file or
-// not, so that why a program failed can be told where it failed. Several programs one after another (an engine started afresh) may
-// share one log; it closes when the last of them has closed its standard error and the log's owner lets
-// go. The lines, marks and limit are the same everywhere (errorlog.cpp); opening the file, the time of day
-// and reading the programs' standard error are the system's (engine/posix/errordrain.cpp).
+// not, so that why a program failed can be told where it failed. Several programs one after another (an
+// engine started afresh) may share one log; it closes when the last of them has closed its standard error and
+// the log's owner lets go. The lines, marks and limit are the same everywhere (errorlog.cpp); opening the
+// file, the time of day and reading the programs' standard error are the system's
+// (engine/posix/errordrain.cpp).
 class CErrorLog {
 public:
     // `path` empty: no file, only the last lines in memory.

@@ -9,9 +9,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -200,7 +200,8 @@ bool ReadEngineObject(const QJsonObject& object, const std::string& where, CEngi
             if (!value.isArray() || !std::all_of(args.begin(), args.end(), [&](const QJsonValue& arg) {
                     return arg.isString() && !(files && arg.toString().isEmpty());
                 })) {
-                error = wrong + (files ? "is not an array of files and folders" : "is not an array of strings");
+                error =
+                    wrong + (files ? "is not an array of files and folders" : "is not an array of strings");
                 return false;
             }
             for (const QJsonValue& arg : args)

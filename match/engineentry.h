@@ -29,10 +29,10 @@ struct CEngineSettings {
     std::string m_strCmd;
     std::vector<std::string> m_vArgs;
     std::string m_strDir;
-    std::vector<std::string> m_vEnv; // KEY=VALUE each
+    std::vector<std::string> m_vEnv;   // KEY=VALUE each
     std::vector<std::string> m_vFiles; // further files or folders it reads, fingerprinted as its program
-    std::string m_strToken;          // remote=: the seat token of an engine run on its entrant's machine
-    int m_nGiven = 0;                // the EngineKey bits of the settings given, empty or not
+    std::string m_strToken;            // remote=: the seat token of an engine run on its entrant's machine
+    int m_nGiven = 0;                  // the EngineKey bits of the settings given, empty or not
 
     bool IsRemote() const { return (m_nGiven & kEngineRemote) != 0; }
 };

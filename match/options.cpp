@@ -429,7 +429,7 @@ const COption kOptions[] = {
      .m_pKeep = [](CReading& r) { r.m_options.m_table.m_strLogDir = r.m_strValue; },
      .m_szUsage = "--logs DIR",
      .m_szHelp = "each engine's conversation and standard error per table (without it,\n"
-                 "engines' standard error is discarded)"},
+                 "only the last lines of an engine's standard error are kept, in memory)"},
     {.m_szName = "--quiet",
      .m_nKind = kOptionFlag,
      .m_nRole = kChangesNoGame,

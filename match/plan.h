@@ -16,7 +16,7 @@ struct CEngineEntry {
     std::string m_strDir; // the working folder as given
     // What is started: the program found (an absolute path), its arguments, folder and environment.
     CChildCommand m_command;
-    std::string m_strSha256; // of the program file
+    std::string m_strSha256;           // of the program file
     std::vector<std::string> m_vFiles; // files= as given: further files or folders it reads
     // The files its arguments name and its files=, fingerprinted before the match begins.
     std::vector<CHeaderFile> m_vFingerprints;

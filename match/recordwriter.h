@@ -107,8 +107,8 @@ private:
     std::map<std::size_t, CFinished> m_pending; // finished before an earlier game, waiting for it
     std::size_t m_nWritten = 0;                 // slots up to which the record holds every game
     std::size_t m_nFinished = 0;                // games this run finished
-    std::size_t m_nTimed = 0;
-    int m_nWriteError = 0;                        // the error of the first write that failed
+    std::size_t m_nTimed = 0;                   // of them, those no engine failed before its first answer
+    int m_nWriteError = 0;                      // the error of the first write that failed
     std::atomic<bool> m_bHalt{false};
     std::string m_strStartError;
     CStandings m_standings; // of the games the record holds

@@ -19,9 +19,9 @@ struct CHeaderEngine {
     std::string m_strName;
     std::string m_strCmd; // the program as given
     std::vector<std::string> m_vArgs;
-    std::string m_strDir;            // the working folder as given; empty: the runner's
-    std::vector<std::string> m_vEnv; // the names of the variables it is given, never their values
-    std::string m_strSha256;         // of the program file started
+    std::string m_strDir;              // the working folder as given; empty: the runner's
+    std::vector<std::string> m_vEnv;   // the names of the variables it is given, never their values
+    std::string m_strSha256;           // of the program file started
     std::vector<std::string> m_vFiles; // files= as given: further files or folders it reads
     // Every argument that named a file when the match began, then every files= entry. Records begun
     // before files were fingerprinted have none.

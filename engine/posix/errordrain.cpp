@@ -161,7 +161,9 @@ CErrorLog::CErrorLog(const std::string& path, long long limit) : m_nLimit(limit)
 
 void CErrorLog::Mark(const std::string& text) { CErrorDrain::Instance().Mark(this, text); }
 
-std::vector<std::string> CErrorLog::LastLines(int count) { return CErrorDrain::Instance().LastLines(this, count); }
+std::vector<std::string> CErrorLog::LastLines(int count) {
+    return CErrorDrain::Instance().LastLines(this, count);
+}
 
 std::string CErrorLog::TimeStamp() {
     const auto now = std::chrono::system_clock::now();

@@ -40,7 +40,8 @@ TEST(MatchSoak, ThreeHundredGamesOfTheSampleEngine) {
     play({"--seed", "1", "--shard", "1/27", "--out", folder.Path(QStringLiteral("first.jsonl"))});
     CEnginePipe::WaitForEnginesToEnd();
     const int before = OpenDescriptors();
-    play({"--seed", "1", "--sets", "12", "--concurrency", "2", "--out", folder.Path(QStringLiteral("soak.jsonl"))});
+    play({"--seed", "1", "--sets", "12", "--concurrency", "2", "--out",
+          folder.Path(QStringLiteral("soak.jsonl"))});
     EXPECT_EQ(OpenDescriptors(), before);
     CEnginePipe::WaitForEnginesToEnd(); // released engines end in the background
     EXPECT_EQ(ChildProcesses(), std::vector<std::string>());
