@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,9 @@ bool CRecordLock::Take(const QString& path, std::string& error, std::string& war
                   "): make sure no other run writes it";
         return true;
     default:
+        // In a folder that is not there, no record is to be kept from harm: its writing fails, and says why.
+        if (problem == ENOENT)
+            return true;
         error = path.toStdString() + ": the record cannot be locked: " + LockFile(path) + ": " +
                 WriteProblem(problem);
         return false;

@@ -15,7 +15,7 @@ class CRecordLock {
 public:
     // Takes the lock of the record at `path`; false with `error` when another run holds it or the lock
     // file cannot be made. Where the file system keeps no locks, `warning` says so and the run goes on
-    // without one. A record that is no file (a device) is not locked.
+    // without one. A record that is no file (a device), or in a folder that is not there, is not locked.
     bool Take(const QString& path, std::string& error, std::string& warning);
 
 private:
