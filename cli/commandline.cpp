@@ -20,7 +20,7 @@ const CExitCode kExitCodes[] = {
     {kExitDone, "done"},
     {kExitNoOutput, "an engine's answers could not be written: the referee has gone"},
     {kExitBadUsage, "a wrong option or value, or a file that cannot be read or written"},
-    {kExitNoEngine, "an engine could not be started, or its seat client did not connect"},
+    {kExitNoEngine, "an engine could not be started, failed each of its first three games at its start, or its seat client did not connect"},
     {kExitSeatRefused, "the match runner refused the seat's token"},
     {kExitCertificate, "the match runner's certificate is not the one in --tls-ca"},
     {kExitStopped, "stopped by Ctrl-C or TERM; what was finished is kept"},

@@ -36,7 +36,41 @@ void CErrorLog::Write(const char* bytes, std::size_t length) {
     m_nWritten += static_cast<long long>(put);
 }
 
+// Trimmed once it holds twice what it keeps, so a program that writes much costs a copy now and then.
+void CErrorLog::Keep(const char* bytes, std::size_t length) {
+    m_strTail.append(bytes, length);
+    if (m_strTail.size() > 2 * kTailBytes) {
+        m_strTail.erase(0, m_strTail.size() - kTailBytes);
+        m_bTailCut = true;
+    }
+}
+
+std::vector<std::string> CErrorLog::TailLines(int count) const {
+    std::vector<std::string> lines;
+    std::size_t end = m_strTail.size();
+    while (end > 0 && (m_strTail[end - 1] == '\n' || m_strTail[end - 1] == '\r'))
+        --end;
+    while (end > 0 && static_cast<int>(lines.size()) < count) {
+        const std::size_t start = m_strTail.rfind('\n', end - 1);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        std::string line = m_strTail.substr(from, std::min(end - from, kTailLineBytes));
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        for (char& c : line)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+                c = '?';
+        // Blank lines say nothing; a line cut at the start of what memory keeps is left out.
+        if (!line.empty() && (from > 0 || !m_bTailCut))
+            lines.insert(lines.begin(), line);
+        if (start == std::string::npos)
+            break;
+        end = start;
+    }
+    return lines;
+}
+
 void CErrorLog::Append(const char* bytes, std::size_t length) {
+    Keep(bytes, length);
     while (length > 0) {
         if (m_bLineStart)
             StartLine();

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,7 +21,8 @@ const CEngineRuleTexts kEngineWordsTexts = {
     " needs name=NAME",
     " needs name=NAME",
     " name={name}: remote= needs the seat's token",
-    " name={name}: a remote engine runs on its entrant's machine: it takes no cmd=, args=, dir= or env=",
+    " name={name}: a remote engine runs on its entrant's machine: it takes no cmd=, args=, dir=, env= or "
+    "files=",
     " name={name} needs cmd=PROGRAM",
 };
 
@@ -28,8 +30,8 @@ const CEngineRuleTexts kEnginesFileTexts = {
     ": an engine needs \"name\" and \"cmd\"",
     ": a remote engine needs \"name\" and its token as \"remote\"",
     ": a remote engine needs \"name\" and its token as \"remote\"",
-    " ({name}): a remote engine runs on its entrant's machine: it has no \"cmd\", \"args\", \"dir\" or "
-    "\"env\"",
+    " ({name}): a remote engine runs on its entrant's machine: it has no \"cmd\", \"args\", \"dir\", "
+    "\"env\" or \"files\"",
     ": an engine needs \"name\" and \"cmd\"",
 };
 
@@ -42,7 +44,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 struct CEngineKeyName {
     const char* m_szKey;
     EngineKey m_nKey;
-    std::string CEngineSettings::*m_pText; // a setting that is one text; null for args and env
+    std::string CEngineSettings::*m_pText; // a setting that is one text; null for args, env and files
 };
 constexpr CEngineKeyName kEngineKeys[] = {
     {"name", kEngineName, &CEngineSettings::m_strName},
@@ -51,6 +53,7 @@ constexpr CEngineKeyName kEngineKeys[] = {
     {"dir", kEngineDir, &CEngineSettings::m_strDir},
     {"env", kEngineEnv, nullptr},
     {"remote", kEngineRemote, &CEngineSettings::m_strToken},
+    {"files", kEngineFiles, nullptr},
 };
 
 const CEngineKeyName* FindEngineKey(const QString& key) {
@@ -87,6 +90,46 @@ std::string Named(const char* text, const std::string& name) {
     return out;
 }
 
+// What the engine is besides its program: an interpreter's script, a launch script's binary, weights. Every
+// argument that names a file now (an option's value given as a word of its own included) and every
+// files= entry, which must exist, are fingerprinted; relative paths are the engine's folder's, as its
+// program sees them.
+bool Fingerprint(CEngineEntry& engine, std::string& error) {
+    const QDir folder(QString::fromStdString(engine.m_command.m_strDir));
+    auto known = [&](const std::string& path) {
+        return std::any_of(engine.m_vFingerprints.begin(), engine.m_vFingerprints.end(),
+                           [&](const CHeaderFile& file) { return file.m_strPath == path; });
+    };
+    for (const std::string& arg : engine.m_command.m_vArgs) {
+        const QString path = folder.filePath(QString::fromStdString(arg));
+        if (arg.empty() || known(arg) || !QFileInfo(path).isFile())
+            continue;
+        // A file the engine could not read either is no part of it.
+        const std::string sha256 = FileSha256(path);
+        if (!sha256.empty())
+            engine.m_vFingerprints.push_back({arg, sha256, false});
+    }
+    for (const std::string& name : engine.m_vFiles) {
+        const QString path = folder.filePath(QString::fromStdString(name));
+        const QFileInfo info(path);
+        CHeaderFile file{name, std::string(), info.isDir()};
+        std::string why;
+        if (info.isDir())
+            FolderSha256(path, file.m_strSha256, why);
+        else if (!info.isFile())
+            why = info.exists() ? "is neither a file nor a folder" : "does not exist";
+        else if ((file.m_strSha256 = FileSha256(path)).empty())
+            why = "cannot be read";
+        if (!why.empty()) {
+            error = "engine " + engine.m_strName + ": files=" + name + (info.isDir() ? ": " : " ") + why;
+            return false;
+        }
+        if (!known(name))
+            engine.m_vFingerprints.push_back(file);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadEngineWords(const QStringList& args, int& at, CEngineSettings& s, std::string& error) {
@@ -107,6 +150,16 @@ bool ReadEngineWords(const QStringList& args, int& at, CEngineSettings& s, std::
             }
             s.m_vEnv.push_back(text);
             s.m_nGiven |= kEngineEnv;
+            continue;
+        }
+        // And the files, a file or folder each time.
+        if (key->m_nKey == kEngineFiles) {
+            if (text.empty()) {
+                error = "--engine: files= needs a file or folder";
+                return false;
+            }
+            s.m_vFiles.push_back(text);
+            s.m_nGiven |= kEngineFiles;
             continue;
         }
         if ((s.m_nGiven & key->m_nKey) != 0) {
@@ -141,15 +194,18 @@ bool ReadEngineObject(const QJsonObject& object, const std::string& where, CEngi
                 return false;
             }
             s.*key->m_pText = value.toString().toStdString();
-        } else if (key->m_nKey == kEngineArgs) {
+        } else if (key->m_nKey == kEngineArgs || key->m_nKey == kEngineFiles) {
             const QJsonArray args = value.toArray();
-            if (!value.isArray() || !std::all_of(args.begin(), args.end(),
-                                                 [](const QJsonValue& arg) { return arg.isString(); })) {
-                error = wrong + "is not an array of strings";
+            const bool files = key->m_nKey == kEngineFiles;
+            if (!value.isArray() || !std::all_of(args.begin(), args.end(), [&](const QJsonValue& arg) {
+                    return arg.isString() && !(files && arg.toString().isEmpty());
+                })) {
+                error =
+                    wrong + (files ? "is not an array of files and folders" : "is not an array of strings");
                 return false;
             }
             for (const QJsonValue& arg : args)
-                s.m_vArgs.push_back(arg.toString().toStdString());
+                (files ? s.m_vFiles : s.m_vArgs).push_back(arg.toString().toStdString());
         } else {
             if (!value.isObject()) {
                 error = wrong + "is not an object of strings";
@@ -188,7 +244,8 @@ bool AddEngine(const CEngineSettings& s, const CEngineRuleTexts& texts, const st
         // A remote engine's program is on its entrant's machine, started as the entrant says.
         if (s.m_strToken.empty())
             return refuse(texts.m_szNoToken);
-        if (!s.m_strCmd.empty() || !s.m_strDir.empty() || !s.m_vArgs.empty() || !s.m_vEnv.empty())
+        if (!s.m_strCmd.empty() || !s.m_strDir.empty() || !s.m_vArgs.empty() || !s.m_vEnv.empty() ||
+            !s.m_vFiles.empty())
             return refuse(texts.m_szRemoteCommand);
     } else if (s.m_strCmd.empty()) {
         return refuse(texts.m_szNoCommand);
@@ -200,6 +257,7 @@ bool AddEngine(const CEngineSettings& s, const CEngineRuleTexts& texts, const st
     engine.m_strToken = s.m_strToken;
     engine.m_command.m_vArgs = s.m_vArgs;
     engine.m_command.m_vEnv = s.m_vEnv;
+    engine.m_vFiles = s.m_vFiles;
     return AddEngine(std::move(engine), engines, error);
 }
 
@@ -260,6 +318,8 @@ bool AddEngine(CEngineEntry engine, std::vector<CEngineEntry>& engines, std::str
         engine.m_command.m_strDir =
             QDir(QString::fromStdString(engine.m_strDir)).absolutePath().toStdString();
     engine.m_strSha256 = FileSha256(QString::fromStdString(program.m_strFile));
+    if (!Fingerprint(engine, error))
+        return false;
     engines.push_back(std::move(engine));
     return true;
 }
@@ -308,4 +368,32 @@ std::string FileSha256(const QString& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result().toHex().toStdString();
+}
+
+bool FolderSha256(const QString& path, std::string& sha256, std::string& why) {
+    const QDir folder(QFileInfo(path).absoluteFilePath());
+    QStringList names;
+    QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        names.push_back(folder.relativeFilePath(it.next()));
+        if (names.size() > kMaxFolderFiles) {
+            why = "the folder holds more than " + std::to_string(kMaxFolderFiles) +
+                  " files: name the files the engine reads";
+            return false;
+        }
+    }
+    names.sort();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& name : names) {
+        const std::string file = FileSha256(folder.filePath(name));
+        if (file.empty()) {
+            why = "its file " + Quoted(name) + " cannot be read";
+            return false;
+        }
+        hash.addData(name.toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+        hash.addData(QByteArray::fromStdString(file + "\n"));
+    }
+    sha256 = hash.result().toHex().toStdString();
+    return true;
 }

@@ -20,6 +20,7 @@ enum EngineKey : int {
     kEngineDir = 8,
     kEngineEnv = 16,
     kEngineRemote = 32,
+    kEngineFiles = 64,
 };
 
 // An engine as an --engine or an engines file gives it, before the rules are checked.
@@ -28,9 +29,10 @@ struct CEngineSettings {
     std::string m_strCmd;
     std::vector<std::string> m_vArgs;
     std::string m_strDir;
-    std::vector<std::string> m_vEnv; // KEY=VALUE each
-    std::string m_strToken;          // remote=: the seat token of an engine run on its entrant's machine
-    int m_nGiven = 0;                // the EngineKey bits of the settings given, empty or not
+    std::vector<std::string> m_vEnv;   // KEY=VALUE each
+    std::vector<std::string> m_vFiles; // further files or folders it reads, fingerprinted as its program
+    std::string m_strToken;            // remote=: the seat token of an engine run on its entrant's machine
+    int m_nGiven = 0;                  // the EngineKey bits of the settings given, empty or not
 
     bool IsRemote() const { return (m_nGiven & kEngineRemote) != 0; }
 };
@@ -41,7 +43,7 @@ struct CEngineRuleTexts {
     const char* m_szNoName;        // a local engine without a name
     const char* m_szRemoteNoName;  // a remote engine without a name
     const char* m_szNoToken;       // a remote engine without its token
-    const char* m_szRemoteCommand; // a remote engine with a command, arguments, folder or environment
+    const char* m_szRemoteCommand; // a remote engine with a command, arguments, folder, environment or files
     const char* m_szNoCommand;     // a local engine without a program
 };
 extern const CEngineRuleTexts kEngineWordsTexts; // --engine KEY=VALUE...
@@ -74,3 +76,10 @@ bool ReadEnginesFile(const QString& path, std::vector<CEngineEntry>& engines,
 
 // The SHA-256 of a file's bytes in hexadecimal; empty when it cannot be read.
 std::string FileSha256(const QString& path);
+// The most files a folder of files= may hold, so that a folder named by mistake (a home folder) is refused
+// before it is read through.
+inline constexpr int kMaxFolderFiles = 10000;
+// The fingerprint of a folder: the SHA-256 of each file's name within it and its own SHA-256, in sorted
+// order of the names, through its subfolders (those a symbolic link names not entered). False with `why`
+// for a folder of more than kMaxFolderFiles files or one with a file that cannot be read.
+bool FolderSha256(const QString& path, std::string& sha256, std::string& why);

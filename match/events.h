@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <string>
+#include <vector>
 
 struct CGameSetup;
 
@@ -20,7 +21,9 @@ enum TableEventKind : int {
     kEventPlay,      // m_nSeat played m_aCards (all -1: passed), after m_nMs
     kEventFault,     // a fault of the game's record: m_pFault
     kEventLateFault, // m_strText: what an engine failed after the game was decided, which charges nobody
-    kEventGameEnd,   // the game is over: m_pRecord, or stopped without a record (m_bStopped)
+    kEventGameEnd,   // the game is over: m_pRecord, or stopped without a record (m_bStopped); the seats
+                     // whose engines failed before their first answer (m_nStartFailures), with the last
+                     // lines of their standard error (m_pErrorLines, by seat)
 };
 
 struct CTableEvent {
@@ -37,6 +40,8 @@ struct CTableEvent {
     const CRecordFault* m_pFault = nullptr;
     const CGameRecord* m_pRecord = nullptr;
     bool m_bStopped = false;
+    unsigned m_nStartFailures = 0; // a mask of seats
+    const std::vector<std::string>* m_pErrorLines = nullptr;
 };
 
 class CTableEvents {

@@ -113,6 +113,12 @@ bool CMatchTable::CGame::Tell(unsigned seats, const char* const* lines, bool sta
     m_exchange.Run(seats, lines, starting, answers);
     m_table.m_nExchanges += m_exchange.Lines() - before;
     Judge(seats, lines, answers);
+    // An engine that ends, closes its output or is silent before its first answer may never start well.
+    if (starting)
+        for (int s = 0; s < kSeats; ++s)
+            if ((seats >> s & 1u) &&
+                (answers[s].m_nOutcome == kAnswerEnded || answers[s].m_nOutcome == kAnswerTimedOut))
+                m_nStartFailures |= 1u << s;
     return !m_record.HasFault() && !m_bStopped;
 }
 
@@ -296,6 +302,11 @@ GameResult CMatchTable::CGame::Play() {
     for (int s = 0; s < kSeats; ++s)
         if (m_links[s]->m_bBroken)
             m_links[s]->End();
+    // Ended, such an engine has written all it will: why it failed is most likely in its last lines.
+    std::vector<std::string> errors[kSeats];
+    for (int s = 0; s < kSeats; ++s)
+        if (m_nStartFailures >> s & 1u)
+            errors[s] = m_links[s]->ErrorLines(kErrorTailLines);
     for (int i = 0; i < m_record.FaultCount(); ++i) {
         CTableEvent fault;
         fault.m_nKind = kEventFault;
@@ -306,6 +317,8 @@ GameResult CMatchTable::CGame::Play() {
     CTableEvent end;
     end.m_nKind = kEventGameEnd;
     end.m_pRecord = &m_record;
+    end.m_nStartFailures = m_nStartFailures;
+    end.m_pErrorLines = errors;
     Emit(end);
     return kGamePlayed;
 }

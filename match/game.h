@@ -49,5 +49,6 @@ private:
     CSeatClock m_aClocks[kSeats];
     CExchange m_exchange;
     bool m_bStopped = false;
+    unsigned m_nStartFailures = 0; // the seats whose engines failed before their first answer
     CDeal m_deal;
 };

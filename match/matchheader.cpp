@@ -23,6 +23,8 @@ CMatchHeader MatchHeader(const CRunOptions& o, const CMatchPlan& plan) {
         for (const std::string& variable : engine.m_command.m_vEnv)
             e.m_vEnv.push_back(variable.substr(0, variable.find('=')));
         e.m_strSha256 = engine.m_strSha256;
+        e.m_vFiles = engine.m_vFiles;
+        e.m_vFingerprints = engine.m_vFingerprints;
     }
     if (o.m_bHasSeed) {
         h.m_strDeals = "seed";

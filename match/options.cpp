@@ -149,11 +149,13 @@ const COption kOptions[] = {
          },
      .m_pRecorded = [](const QString& word, bool) { return RecordedEngineWord(word); },
      .m_nGroup = kGroupEngines,
-     .m_szUsage = "--engine name=NAME cmd=PROGRAM [args=ARGS] [dir=DIR] [env=KEY=VALUE]...",
+     .m_szUsage = "--engine name=NAME cmd=PROGRAM [args=ARGS] [dir=DIR] [env=KEY=VALUE]... [files=PATH]...",
      .m_szHelp = "PROGRAM looked for on PATH when it has no \"/\"; ARGS split into words as\n"
                  "a shell splits them (quotes and backslashes, nothing expanded); DIR the\n"
                  "engine's working folder, where a relative PROGRAM is taken from; env=\n"
-                 "added to its environment, as often as needed"},
+                 "added to its environment, as often as needed; files= a file or folder\n"
+                 "it reads (weights), fingerprinted with its program and every argument\n"
+                 "that names a file, as often as needed"},
     {.m_szName = "--engines",
      .m_pTake =
          [](CReading& r) {
@@ -163,7 +165,7 @@ const COption kOptions[] = {
      .m_nGroup = kGroupEngines,
      .m_szUsage = "--engines FILE",
      .m_szHelp = "the engines of a JSON file: [{\"name\": N, \"cmd\": P, \"args\": [...],\n"
-                 "\"dir\": D, \"env\": {\"KEY\": \"VALUE\"}}, ...]"},
+                 "\"dir\": D, \"env\": {\"KEY\": \"VALUE\"}, \"files\": [...]}, ...]"},
 
     {.m_nGroup = kGroupRemote,
      .m_szUsage = "--engine name=NAME remote=TOKEN",
@@ -288,6 +290,14 @@ const COption kOptions[] = {
      .m_szUsage = "--max-faults N",
      .m_szHelp = "an engine with N faults is withdrawn: its games still to play are\n"
                  "charged to it without playing them (no limit)"},
+    {.m_szName = "--keep-going",
+     .m_nKind = kOptionFlag,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_bKeepGoing = true; },
+     .m_nGroup = kGroupClocks,
+     .m_szUsage = "--keep-going",
+     .m_szHelp = "play on when an engine fails each of its first three games before its\n"
+                 "first answer (otherwise the run stops there, exit 3)"},
 
     {.m_szName = "--gauntlet",
      .m_nKind = kOptionSpecial,
@@ -419,7 +429,7 @@ const COption kOptions[] = {
      .m_pKeep = [](CReading& r) { r.m_options.m_table.m_strLogDir = r.m_strValue; },
      .m_szUsage = "--logs DIR",
      .m_szHelp = "each engine's conversation and standard error per table (without it,\n"
-                 "engines' standard error is discarded)"},
+                 "only the last lines of an engine's standard error are kept, in memory)"},
     {.m_szName = "--quiet",
      .m_nKind = kOptionFlag,
      .m_nRole = kChangesNoGame,

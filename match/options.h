@@ -32,6 +32,9 @@ struct CRunOptions {
     int m_nShard = 1; // --shard K/N
     int m_nShards = 1;
     int m_nMaxFaults = 0; // --max-faults: faults that withdraw an engine; 0: none do
+    // --keep-going: an engine that fails each of its first games before its first answer does not stop
+    // the run.
+    bool m_bKeepGoing = false;
     int m_nGauntlet = 0;  // --gauntlet K: the first K engines are candidates; 0: a round robin of triples
     bool m_bSprt = false; // --sprt A:B: stop once the sequential test decides whether A beats B
     std::string m_strSprtA;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/childprocess.h"
+#include "record/header.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@ struct CEngineEntry {
     std::string m_strDir; // the working folder as given
     // What is started: the program found (an absolute path), its arguments, folder and environment.
     CChildCommand m_command;
-    std::string m_strSha256; // of the program file
+    std::string m_strSha256;           // of the program file
+    std::vector<std::string> m_vFiles; // files= as given: further files or folders it reads
+    // The files its arguments name and its files=, fingerprinted before the match begins.
+    std::vector<CHeaderFile> m_vFingerprints;
     // A remote engine's seat token: it runs under a seat client on an entrant's machine, and has no
     // command here. Empty for an engine the runner starts.
     std::string m_strToken;

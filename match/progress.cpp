@@ -77,7 +77,7 @@ void CProgress::Show(const CState& state, double seconds, bool last) {
     const long long left = state.m_nToPlay - state.m_nFinished;
     char line[320];
     std::snprintf(line, sizeof line, "games %lld of %lld, %.1f games/s, %s left%s%s%s", state.m_nDone,
-                  state.m_nTotal, rate, rate > 0 ? Duration(left / rate).c_str() : "?",
+                  state.m_nTotal, rate, rate > 0 && state.m_nTimed > 0 ? Duration(left / rate).c_str() : "?",
                   state.m_strLeader.empty() ? "" : ", leader ", state.m_strLeader.c_str(),
                   state.m_strTest.c_str());
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -110,8 +110,13 @@ void CProgress::OnEvent(const CTableEvent& event) {
     if (event.m_bStopped)
         return;
     const CGameRecord& record = *event.m_pRecord;
-    for (int i = 0; i < record.FaultCount(); ++i)
-        Say(FaultLine(record, record.FaultAt(i)));
+    for (int i = 0; i < record.FaultCount(); ++i) {
+        const CRecordFault& fault = record.FaultAt(i);
+        // Why an engine ended or fell silent is most often on its standard error.
+        const bool hidden = (fault.m_nKind == kCrashFault || fault.m_nKind == kTimeoutFault) &&
+                            m_notKept.count(fault.m_strEngine) > 0;
+        Say(FaultLine(record, fault) + (hidden ? " (--logs DIR keeps its standard error)" : ""));
+    }
     for (const std::string& text : late)
         Say("after " + Where(record) + " was over: " + text +
             "; the game stands, no fault is charged, and the engine is started afresh");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
 
     // One line on `err`, after the progress line is cleared.
     void Say(const std::string& line);
+    // The engines whose standard error is not kept (no --logs): a line for a crash or a timeout of theirs
+    // says where it would be.
+    void ErrorsNotKept(std::set<std::string> engines) { m_notKept = std::move(engines); }
     // The standings so far, on `out`.
     void Report(const std::string& text);
 
@@ -29,6 +33,9 @@ public:
         long long m_nTotal = 0;    // games of this shard
         long long m_nFinished = 0; // games this run finished
         long long m_nToPlay = 0;   // games this run was to play
+        // Games this run finished in which no engine failed before its first answer: only they tell how
+        // long a game takes.
+        long long m_nTimed = 0;
         std::string m_strLeader;
         std::string m_strTest; // the sequential test's progress; empty without one
     };
@@ -51,6 +58,7 @@ private:
     double m_dLastPlain = 0;
     std::mutex m_mutex;
     std::map<int, std::vector<std::string>> m_late; // by game, until it ends
+    std::set<std::string> m_notKept;
 };
 
 // One readable line for a fault, in English, as it happens.

@@ -15,6 +15,24 @@ namespace {
 
 std::string WithdrawnAfter(int faults) { return "withdrawn after " + std::to_string(faults) + " faults"; }
 
+// Why the run stops for an engine that failed each of its first games before its first answer, with the
+// last lines of its standard error, which most often say why.
+std::string BrokenEngineText(const std::string& name, const std::string& fault, bool timedOut,
+                             const std::vector<std::string>& errors, bool logged) {
+    std::string text = "engine " + name + " failed each of its first " + std::to_string(kBrokenStartGames) +
+                       " games before its first answer (the last: " + fault +
+                       "): the run stops; mend it and run again, or give --keep-going to play on";
+    if (timedOut)
+        text += "\nan answer the engine does not flush never arrives";
+    if (errors.empty())
+        return text + "\nit wrote nothing on its standard error";
+    text += "\nthe last lines of its standard error" +
+            std::string(logged ? ":" : " (--logs DIR keeps all of it):");
+    for (const std::string& line : errors)
+        text += "\n    " + line;
+    return text;
+}
+
 } // namespace
 
 std::string WriteProblem(int error) {
@@ -44,6 +62,8 @@ CRecordWriter::CRecordWriter(const CRunOptions& options, const CMatchPlan& plan,
     m_aFaults.assign(engineCount, 0);
     m_aStarted.assign(engineCount, 0);
     m_aUnstartable.assign(engineCount, std::string());
+    m_aFirstGames.assign(engineCount, 0);
+    m_aStartFailures.assign(engineCount, 0);
     if (options.m_bSprt) {
         m_pSprt = std::make_unique<CSprt>(options.m_sprt);
         int a = 0, b = 0;
@@ -115,8 +135,8 @@ void CRecordWriter::Close() {
     // Games finished out of order before a stop are complete: they are kept too, unless the fault limit
     // could still withdraw an engine from them once the games before them are played.
     if (m_options.m_nMaxFaults == 0 && m_nWriteError == 0)
-        for (const auto& [slot, record] : m_pending)
-            if (std::fputs(FormatRecordLine(record).c_str(), m_pRecord) < 0) {
+        for (const auto& [slot, game] : m_pending)
+            if (std::fputs(FormatRecordLine(game.m_record).c_str(), m_pRecord) < 0) {
                 m_nWriteError = errno;
                 break;
             }
@@ -190,14 +210,51 @@ void CRecordWriter::OnEvent(const CTableEvent& event) {
         return;
     const long long game = event.m_pRecord->m_nGame;
     Finish(static_cast<std::size_t>(std::lower_bound(m_games.begin(), m_games.end(), game) - m_games.begin()),
-           *event.m_pRecord);
+           event);
 }
 
-void CRecordWriter::Finish(std::size_t slot, CGameRecord record) {
+void CRecordWriter::Finish(std::size_t slot, const CTableEvent& event) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending[slot] = std::move(record);
+    CFinished& game = m_pending[slot];
+    game.m_record = *event.m_pRecord;
+    game.m_nStartFailures = event.m_nStartFailures;
+    for (int s = 0; s < kSeats && event.m_pErrorLines != nullptr; ++s)
+        if (event.m_nStartFailures >> s & 1u)
+            game.m_aErrorLines[s] = event.m_pErrorLines[s];
     ++m_nFinished;
+    if (event.m_nStartFailures == 0)
+        ++m_nTimed;
     WriteInOrder();
+}
+
+// Counts the first games of each engine of a game written, in game order, so that the same record stops
+// the run at the same game whatever the number of tables. A game recorded unplayed, or rewritten so, counts
+// for nobody. Holds m_mutex.
+void CRecordWriter::CheckStarts(const CFinished& game, const int* seats) {
+    const CGameRecord& record = game.m_record;
+    for (int i = 0; i < record.FaultCount(); ++i)
+        if (record.FaultAt(i).m_nKind == kWithdrawnFault)
+            return;
+    for (int s = 0; s < kSeats; ++s) {
+        const int engine = seats[s];
+        if (m_aFirstGames[engine] >= kBrokenStartGames)
+            continue;
+        ++m_aFirstGames[engine];
+        if (!(game.m_nStartFailures >> s & 1u) || ++m_aStartFailures[engine] < kBrokenStartGames ||
+            m_options.m_bKeepGoing || !m_engines.Mendable(engine) || !m_strStartError.empty())
+            continue;
+        const CRecordFault* fault = nullptr;
+        for (int i = 0; i < record.FaultCount(); ++i)
+            if (record.FaultAt(i).m_nSeat == s)
+                fault = &record.FaultAt(i);
+        if (fault == nullptr)
+            continue;
+        m_strStartError = BrokenEngineText(
+            m_options.m_engines[engine].m_strName,
+            std::string(FaultKindName(fault->m_nKind)) + ": " + fault->m_strDetail,
+            fault->m_nKind == kTimeoutFault, game.m_aErrorLines[s], !m_options.m_table.m_strLogDir.isEmpty());
+        m_bHalt = true;
+    }
 }
 
 void CRecordWriter::Count(int engine) {
@@ -228,7 +285,7 @@ void CRecordWriter::WriteInOrder() {
         const auto pending = m_pending.find(m_nWritten);
         if (pending == m_pending.end())
             break;
-        CGameRecord& record = pending->second;
+        CGameRecord& record = pending->second.m_record;
         std::string details[kSeats];
         bool more = false;
         for (int i = 0; i < record.FaultCount(); ++i)
@@ -256,6 +313,7 @@ void CRecordWriter::WriteInOrder() {
         for (int i = 0; i < record.FaultCount(); ++i)
             if (record.FaultAt(i).m_nKind != kWithdrawnFault)
                 Count(seats[record.FaultAt(i).m_nSeat]);
+        CheckStarts(pending->second, seats);
         m_pending.erase(pending);
         ++m_nWritten;
         Report();
@@ -293,6 +351,7 @@ CProgress::CState CRecordWriter::State() {
     state.m_nTotal = static_cast<long long>(m_games.size());
     state.m_nToPlay = static_cast<long long>(m_toPlay.size());
     state.m_nFinished = static_cast<long long>(m_nFinished);
+    state.m_nTimed = static_cast<long long>(m_nTimed);
     state.m_nDone = state.m_nTotal - state.m_nToPlay + state.m_nFinished;
     state.m_strLeader = m_standings.Leader();
     if (m_pSprt)

@@ -23,6 +23,10 @@
 struct CGameSetup;
 class CEngineFactory;
 
+// An engine that fails each of its first this many games of a run before its first answer stops the run
+// (unless --keep-going): its program starts, but it will not play.
+inline constexpr int kBrokenStartGames = 3;
+
 class CRecordWriter final : public CTableEvents {
 public:
     CRecordWriter(const CRunOptions& options, const CMatchPlan& plan,
@@ -52,7 +56,7 @@ public:
     bool EverStarted(int index);
 
     // No further game is to be handed out: the sequential test has decided, a write failed, or an engine
-    // could not be started.
+    // could not be started or failed each of its first games before its first answer.
     bool Halted() const { return m_bHalt.load(); }
     void Halt(const std::string& startError);
     const std::string& StartError() const { return m_strStartError; }
@@ -67,15 +71,25 @@ public:
     CProgress::CState State();
     std::size_t Written() const { return m_nWritten; }
     std::size_t Finished() const { return m_nFinished; }
+    // Games this run finished in which no engine failed before its first answer.
+    std::size_t Timed() const { return m_nTimed; }
     int WriteError() const { return m_nWriteError; }
     bool Decided() const;
     // The sequential test's verdict; empty without one.
     std::string Verdict() const;
 
 private:
-    void Finish(std::size_t slot, CGameRecord record);
+    // A game finished at a table, until the games before it are written.
+    struct CFinished {
+        CGameRecord m_record;
+        unsigned m_nStartFailures = 0;
+        std::vector<std::string> m_aErrorLines[kSeats];
+    };
+
+    void Finish(std::size_t slot, const CTableEvent& event);
     void WriteInOrder();
     void Count(int engine);
+    void CheckStarts(const CFinished& game, const int* seats);
     void Test(const CGameRecord& record);
     void Report();
     bool Write(const std::string& line);
@@ -91,10 +105,11 @@ private:
     std::vector<char> m_held;
     std::vector<std::size_t> m_toPlay;
     std::FILE* m_pRecord = nullptr;
-    std::map<std::size_t, CGameRecord> m_pending; // finished before an earlier game, waiting for it
-    std::size_t m_nWritten = 0;                   // slots up to which the record holds every game
-    std::size_t m_nFinished = 0;                  // games this run finished
-    int m_nWriteError = 0;                        // the error of the first write that failed
+    std::map<std::size_t, CFinished> m_pending; // finished before an earlier game, waiting for it
+    std::size_t m_nWritten = 0;                 // slots up to which the record holds every game
+    std::size_t m_nFinished = 0;                // games this run finished
+    std::size_t m_nTimed = 0;                   // of them, those no engine failed before its first answer
+    int m_nWriteError = 0;                      // the error of the first write that failed
     std::atomic<bool> m_bHalt{false};
     std::string m_strStartError;
     CStandings m_standings; // of the games the record holds
@@ -106,6 +121,10 @@ private:
     std::vector<int> m_aFaults; // by engine: its faults in the games written so far, in game order
     std::vector<char> m_aStarted;
     std::vector<std::string> m_aUnstartable;
+    // By engine: its games of this run counted in game order, up to kBrokenStartGames, and how many of
+    // them it failed before its first answer.
+    std::vector<int> m_aFirstGames;
+    std::vector<int> m_aStartFailures;
     std::size_t m_nReported = 0;
     CTableEvents* m_pRewritten = nullptr;
 };

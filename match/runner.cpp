@@ -3,6 +3,7 @@
 #include "match/runner.h"
 
 #include "match/matchheader.h"
+#include "match/recordlock.h"
 #include "match/recordwriter.h"
 #include "match/remoteengines.h"
 #include "match/resume.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -175,14 +177,27 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     };
     if (info.isDir())
         return fail(where + " is a folder: --out names the file of the record", kExitBadUsage);
+    // Before anything reads or writes the record: a second run on it leaves it as it is.
+    CRecordLock lock;
+    std::string error, warning;
+    if (!lock.Take(path, error, warning))
+        return fail(error, kExitBadUsage);
+    if (!warning.empty())
+        std::fprintf(err, "karvelon-match: warning: %s\n", warning.c_str());
 
     CProgress display(out, err, progress);
+    if (m_options.m_table.m_strLogDir.isEmpty()) {
+        std::set<std::string> local;
+        for (const CEngineEntry& engine : m_options.m_engines)
+            if (!engine.IsRemote())
+                local.insert(engine.m_strName);
+        display.ErrorsNotKept(std::move(local));
+    }
     CRemoteEngines engines(m_options, m_pStop, [&display](const std::string& line) { display.Say(line); });
     CRecordWriter writer(
         m_options, m_plan, [this](long long game) { return Setup(game); }, engines, display);
     CMatchHeader header = MatchHeader(m_options, m_plan);
 
-    std::string error;
     CHeldGames held;
     held.m_held.assign(writer.Games().size(), 0);
     if (m_options.m_bResume) {
@@ -259,8 +274,8 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
 
     const bool stopped = m_pStop != nullptr && m_pStop->load();
     if (!writer.StartError().empty()) {
-        // Nothing was played: no record is left behind.
-        if (created && writer.Games().size() == writer.ToPlay().size() && writer.Finished() == 0)
+        // Nothing was played, or nothing but games an engine failed at its start: no record is left behind.
+        if (created && writer.Games().size() == writer.ToPlay().size() && writer.Timed() == 0)
             QFile::remove(path);
         return fail(writer.StartError(), kExitNoEngine);
     }

@@ -24,15 +24,17 @@ QString FileSafe(const std::string& name) {
 CSeatLink::CSeatLink(const CSeatEngine& engine, int table, const QString& logDir, long long errorLogBytes,
                      int answerTimeoutMs, CEngineFactory& factory)
     : m_engine(engine), m_nTable(table), m_nTimeoutMs(answerTimeoutMs), m_factory(factory) {
-    if (logDir.isEmpty())
-        return;
     const QDir logs(logDir);
     const QString name = QStringLiteral("table%1-%2").arg(table).arg(FileSafe(engine.m_strName));
-    m_strLogFile = logs.filePath(name + QStringLiteral(".log"));
-    // An engine run elsewhere keeps its standard error on its own machine.
+    if (!logDir.isEmpty())
+        m_strLogFile = logs.filePath(name + QStringLiteral(".log"));
+    // An engine run elsewhere keeps its standard error on its own machine. Without logs its last lines are
+    // still kept in memory, to say why it failed.
     if (m_factory.RunsHere(engine))
         m_pErrorLog = std::make_shared<CErrorLog>(
-            QFile::encodeName(logs.filePath(name + QStringLiteral(".stderr.log"))).toStdString(),
+            logDir.isEmpty()
+                ? std::string()
+                : QFile::encodeName(logs.filePath(name + QStringLiteral(".stderr.log"))).toStdString(),
             errorLogBytes);
 }
 
@@ -60,6 +62,10 @@ EngineStart CSeatLink::Start(CWakeup& wakeup) {
 void CSeatLink::Mark(const std::string& text) {
     if (m_pPipe != nullptr)
         m_pPipe->Mark(text);
+}
+
+std::vector<std::string> CSeatLink::ErrorLines(int count) {
+    return m_pErrorLog != nullptr ? m_pErrorLog->LastLines(count) : std::vector<std::string>();
 }
 
 void CSeatLink::End() {

@@ -10,12 +10,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CWakeup;
 
 class CSeatLink final : public CLinkOwner {
 public:
-    // `logDir` empty: no logs, and standard error is discarded.
+    // `logDir` empty: no logs, and of standard error only the last lines are kept, in memory.
     CSeatLink(const CSeatEngine& engine, int table, const QString& logDir, long long errorLogBytes,
               int answerTimeoutMs, CEngineFactory& factory);
     CSeatLink(const CSeatLink&) = delete;
@@ -27,6 +28,8 @@ public:
     const std::string& StartFailure() const { return m_strStartFailure; }
     // A line of the runner's own in the engine's standard error log: where a game begins.
     void Mark(const std::string& text);
+    // The last `count` lines at most of what the engine's programs here wrote on standard error.
+    std::vector<std::string> ErrorLines(int count);
     // Ends the engine at once, with whatever it started; the log still gets its "Exit".
     void End();
 

@@ -29,6 +29,8 @@ class CSeatLink;
 inline constexpr int kStartTimeoutMs = 30000;
 // How much of an engine's standard error one log keeps.
 inline constexpr long long kErrorLogBytes = 10LL << 20;
+// How many of its last lines of standard error are told of an engine that failed before its first answer.
+inline constexpr int kErrorTailLines = 5;
 // Every seat, as a mask of seats.
 inline constexpr unsigned kAllSeats = (1u << kSeats) - 1;
 

@@ -70,6 +70,40 @@ std::string WordsText(const std::vector<std::string>& words) {
     return out.empty() ? "none" : out;
 }
 
+// An engine's files and their fingerprints, named only when it has any, so the header of an engine without
+// is as it ever was.
+std::string FilesText(const CHeaderEngine& e) {
+    std::string out;
+    if (!e.m_vFiles.empty())
+        out += ",\"files\":" + Strings(e.m_vFiles);
+    if (e.m_vFingerprints.empty())
+        return out;
+    out += ",\"fingerprints\":[";
+    for (std::size_t i = 0; i < e.m_vFingerprints.size(); ++i) {
+        const CHeaderFile& file = e.m_vFingerprints[i];
+        out += (i > 0 ? ",{\"path\":" : "{\"path\":") + Quoted(file.m_strPath) +
+               ",\"sha256\":" + Quoted(file.m_strSha256) + (file.m_bFolder ? ",\"folder\":true}" : "}");
+    }
+    return out + "]";
+}
+
+bool ReadFiles(const QJsonObject& e, CHeaderEngine& engine) {
+    if (e.contains(QLatin1String("files")) && !ReadStrings(e.value(QLatin1String("files")), engine.m_vFiles))
+        return false;
+    if (!e.contains(QLatin1String("fingerprints")))
+        return true;
+    if (!e.value(QLatin1String("fingerprints")).isArray())
+        return false;
+    for (const QJsonValue& value : e.value(QLatin1String("fingerprints")).toArray()) {
+        CHeaderFile& file = engine.m_vFingerprints.emplace_back();
+        const QJsonObject f = value.toObject();
+        if (!ReadString(f, "path", file.m_strPath) || !ReadString(f, "sha256", file.m_strSha256))
+            return false;
+        file.m_bFolder = f.value(QLatin1String("folder")).toBool();
+    }
+    return true;
+}
+
 std::string DealsText(const CMatchHeader& h) {
     if (h.m_strDeals == "seed")
         return "--seed " + std::to_string(h.m_nSeed) + " --sets " + std::to_string(h.m_nSets);
@@ -104,7 +138,7 @@ std::string FormatHeaderLine(const CMatchHeader& h) {
         out += (i > 0 ? "," : "") + std::string("{\"name\":") + Quoted(e.m_strName) +
                ",\"cmd\":" + Quoted(e.m_strCmd) + ",\"args\":" + Strings(e.m_vArgs) +
                ",\"dir\":" + Quoted(e.m_strDir) + ",\"env\":" + Strings(e.m_vEnv) +
-               ",\"sha256\":" + Quoted(e.m_strSha256) + "}";
+               ",\"sha256\":" + Quoted(e.m_strSha256) + FilesText(e) + "}";
     }
     out += "],\"deals\":{";
     if (h.m_strDeals == "seed")
@@ -166,7 +200,9 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
             !ReadStrings(e.value(QLatin1String("args")), engine.m_vArgs) ||
             !ReadString(e, "dir", engine.m_strDir) ||
             !ReadStrings(e.value(QLatin1String("env")), engine.m_vEnv) ||
-            !ReadString(e, "sha256", engine.m_strSha256))
+            !ReadString(e, "sha256", engine.m_strSha256) ||
+            // Records begun before files were fingerprinted have none.
+            !ReadFiles(e, engine))
             return false;
     }
     const QJsonObject deals = o.value(QLatin1String("deals")).toObject();
@@ -238,6 +274,18 @@ std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatch
             if (a.m_vEnv != b.m_vEnv)
                 out.push_back(engine + "environment was " + WordsText(a.m_vEnv) + ", now " +
                               WordsText(b.m_vEnv));
+            if (a.m_vFiles != b.m_vFiles)
+                out.push_back(engine + "files were " + Strings(a.m_vFiles) + ", now " + Strings(b.m_vFiles));
+            // A file is compared where both name it: an argument may name a file only once the engine has
+            // written it (its log), and a record begun before files were fingerprinted names none.
+            for (const CHeaderFile& file : a.m_vFingerprints)
+                for (const CHeaderFile& other : b.m_vFingerprints)
+                    if (other.m_strPath == file.m_strPath) {
+                        if (other.m_strSha256 != file.m_strSha256 || other.m_bFolder != file.m_bFolder)
+                            out.push_back(engine + (file.m_bFolder ? "folder " : "file ") + file.m_strPath +
+                                          " has changed");
+                        break;
+                    }
         }
     }
 

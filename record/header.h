@@ -7,13 +7,25 @@
 #include <string>
 #include <vector>
 
+// A file an engine reads, as its entry names it (an argument, or files=), and its fingerprint: the
+// SHA-256 of its bytes, or for a folder of the names and fingerprints of its files in sorted order.
+struct CHeaderFile {
+    std::string m_strPath; // as given, relative ones taken from the engine's folder
+    std::string m_strSha256;
+    bool m_bFolder = false;
+};
+
 struct CHeaderEngine {
     std::string m_strName;
     std::string m_strCmd; // the program as given
     std::vector<std::string> m_vArgs;
-    std::string m_strDir;            // the working folder as given; empty: the runner's
-    std::vector<std::string> m_vEnv; // the names of the variables it is given, never their values
-    std::string m_strSha256;         // of the program file started
+    std::string m_strDir;              // the working folder as given; empty: the runner's
+    std::vector<std::string> m_vEnv;   // the names of the variables it is given, never their values
+    std::string m_strSha256;           // of the program file started
+    std::vector<std::string> m_vFiles; // files= as given: further files or folders it reads
+    // Every argument that named a file when the match began, then every files= entry. Records begun
+    // before files were fingerprinted have none.
+    std::vector<CHeaderFile> m_vFingerprints;
     // A remote engine runs under a seat client on its entrant's machine: it has no command here, only
     // the address its client connected from first ("192.0.2.7:50412"), which no comparison counts.
     bool m_bRemote = false;

@@ -30,8 +30,11 @@ public:
         return drain;
     }
 
+    // A program started afresh: its last lines are its own, whatever the one before it left.
     void Add(int fd, std::shared_ptr<CErrorLog> log) {
         std::lock_guard<std::mutex> lock(m_mutex);
+        DrainLog(log.get());
+        log->ForgetTail();
         m_entries.push_back({fd, std::move(log)});
         if (!m_thread.joinable() && MakePipe(m_aWake)) {
             SetNonBlocking(m_aWake[0]);
@@ -44,13 +47,14 @@ public:
     // What the log's children wrote so far goes in first.
     void Mark(CErrorLog* log, const std::string& text) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (std::size_t i = 0; i < m_entries.size();) {
-            if (m_entries[i].m_pLog.get() == log && !Drain(m_entries[i]))
-                Drop(i);
-            else
-                ++i;
-        }
+        DrainLog(log);
         log->WriteMark(text);
+    }
+
+    std::vector<std::string> LastLines(CErrorLog* log, int count) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        DrainLog(log);
+        return log->TailLines(count);
     }
 
     ~CErrorDrain() {
@@ -90,6 +94,16 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+
+    // Takes everything the log's children wrote so far. Holds m_mutex.
+    void DrainLog(CErrorLog* log) {
+        for (std::size_t i = 0; i < m_entries.size();) {
+            if (m_entries[i].m_pLog.get() == log && !Drain(m_entries[i]))
+                Drop(i);
+            else
+                ++i;
         }
     }
 
@@ -141,10 +155,15 @@ void posixchild::DrainInto(int fd, std::shared_ptr<CErrorLog> log) {
 
 // Opened so that no child program inherits it.
 CErrorLog::CErrorLog(const std::string& path, long long limit) : m_nLimit(limit) {
-    m_pFile = std::fopen(path.c_str(), "ae");
+    if (!path.empty())
+        m_pFile = std::fopen(path.c_str(), "ae");
 }
 
 void CErrorLog::Mark(const std::string& text) { CErrorDrain::Instance().Mark(this, text); }
+
+std::vector<std::string> CErrorLog::LastLines(int count) {
+    return CErrorDrain::Instance().LastLines(this, count);
+}
 
 std::string CErrorLog::TimeStamp() {
     const auto now = std::chrono::system_clock::now();

@@ -411,6 +411,67 @@ TEST(MatchLogs, StandardErrorIsKeptAndBounded) {
     EXPECT_EQ(Count(folder.Read(QStringLiteral("table1-west.stderr.log")), "\n"), 1);
 }
 
+// The game's end names the seats whose engines failed before their first answer, with the last lines their
+// program wrote on standard error, kept without logs: at most five, blank lines left out, long ones cut,
+// control characters shown as '?', none of an earlier program of the same engine. An engine that failed
+// after its first answer is not among them.
+struct CStartFailureCase {
+    const char* m_szName;
+    std::string m_strEnd; // how South's launch script ends, once it has written its standard error
+    bool m_bFailed;
+};
+
+class StartFailure : public ::testing::TestWithParam<CStartFailureCase> {};
+
+TEST_P(StartFailure, TheGameEndNamesTheSeatAndItsLastErrorLines) {
+    struct CEnds final : public CTableEvents {
+        void OnEvent(const CTableEvent& event) override {
+            if (event.m_nKind != kEventGameEnd)
+                return;
+            m_nFailures = event.m_nStartFailures;
+            m_lines = m_nFailures & 2u ? event.m_pErrorLines[1] : std::vector<std::string>();
+        }
+        unsigned m_nFailures = 0;
+        std::vector<std::string> m_lines;
+    } ends;
+    CMatchFolder folder;
+    // The first program writes much, the next one line.
+    const QString south =
+        folder.Launcher(QStringLiteral("south"),
+                        "if [ -e \"$0.once\" ]; then echo again >&2; else touch \"$0.once\"\n"
+                        "for i in $(seq 1 19); do echo \"line $i\" >&2; done\n"
+                        "printf '%300s\\n\\n' '' | tr ' ' x >&2\nprintf 'bell \\a tab\\tend\\n' >&2\nfi\n" +
+                            GetParam().m_strEnd);
+    folder.Write(QStringLiteral("south.sh.script"), "on INFO crash\n");
+    QString paths[kSeats] = {folder.ScriptedEngine(QStringLiteral("west"), "bid 0\n"), south,
+                             folder.ScriptedEngine(QStringLiteral("east"), "bid 0\n")};
+    COrderedDeal deal;
+    CTableSettings settings;
+    settings.m_nStartTimeoutMs = 300;
+    settings.m_pEvents = &ends;
+    CMatchTable table(settings);
+    const std::vector<std::vector<std::string>> lines = {
+        {"line 17", "line 18", "line 19", std::string(240, 'x'), "bell ? tab\tend"}, {"again"}};
+    for (const std::vector<std::string>& expected : lines) {
+        CGameRecord record;
+        ASSERT_EQ(table.PlayGame(GameOn(deal.m_aCodes, 1, paths), record), kGamePlayed);
+        EXPECT_EQ(record.m_fault.m_nSeat, 1);
+        EXPECT_EQ(ends.m_nFailures, GetParam().m_bFailed ? 2u : 0u);
+        if (GetParam().m_bFailed) {
+            EXPECT_EQ(ends.m_lines, expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, StartFailure,
+    ::testing::Values(CStartFailureCase{"Ended", "exit 1\n", true},
+                      CStartFailureCase{"SilentAtItsStart", "exec sleep 30\n", true},
+                      CStartFailureCase{"EndedAfterItsFirstAnswer",
+                                        "KARVELON_TEST_SCRIPT=\"$0.script\" exec '" SCRIPT_ENGINE_PATH "'\n",
+                                        false}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
 TEST(MatchFaults, AnEngineThatCannotStartIsNamed) {
     CMatchFolder folder;
     folder.Write(QStringLiteral("not-a-program"), "just text\n");

@@ -59,15 +59,18 @@ struct CEngineCase {
 TEST(EngineSources, WordsAndAFileGiveTheSameEngine) {
     CMatchFolder folder;
     const QString home = folder.Path(QStringLiteral("home"));
-    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/w")));
+    folder.Write(QStringLiteral("home/one"), "1\n");
+    folder.Write(QStringLiteral("home/w/a.bin"), "a\n");
     const std::string engine = SCRIPT_ENGINE_PATH;
     for (const CEngineCase& c :
          {CEngineCase{"Everything",
                       {"name=x", "cmd=" + QString::fromStdString(engine),
-                       R"(args=one 'two three' four\ five)", "dir=" + home, "env=A=1", "env=B=x=y"},
+                       R"(args=one 'two three' four\ five)", "dir=" + home, "env=A=1", "env=B=x=y", "files=w",
+                       "files=one"},
                       R"({"name": "x", "cmd": ")" + engine +
                           R"(", "args": ["one", "two three", "four five"], "dir": ")" + home.toStdString() +
-                          R"(", "env": {"A": "1", "B": "x=y"}})"},
+                          R"(", "env": {"A": "1", "B": "x=y"}, "files": ["w", "one"]})"},
           CEngineCase{"OnPath", {"name=x", "cmd=sh"}, R"({"name": "x", "cmd": "sh"})"}}) {
         SCOPED_TRACE(c.m_szName);
         CRunOptions words, file;
@@ -87,7 +90,38 @@ TEST(EngineSources, WordsAndAFileGiveTheSameEngine) {
         EXPECT_EQ(a.m_command.m_vEnv, b.m_command.m_vEnv);
         EXPECT_EQ(a.m_strSha256, b.m_strSha256);
         EXPECT_FALSE(a.m_strSha256.empty());
+        EXPECT_EQ(a.m_vFiles, b.m_vFiles);
+        ASSERT_EQ(a.m_vFingerprints.size(), b.m_vFingerprints.size());
+        for (std::size_t i = 0; i < a.m_vFingerprints.size(); ++i) {
+            EXPECT_EQ(a.m_vFingerprints[i].m_strPath, b.m_vFingerprints[i].m_strPath);
+            EXPECT_EQ(a.m_vFingerprints[i].m_strSha256, b.m_vFingerprints[i].m_strSha256);
+        }
     }
+    // The argument "one" names a file of the engine's folder, as files= does again; "w" is a folder.
+    CRunOptions words;
+    std::string error;
+    ASSERT_TRUE(Parse({"--engine", "name=x", "cmd=sh", "args=one two", "dir=" + home, "files=w", "files=one"},
+                      words, error))
+        << error;
+    std::vector<std::pair<std::string, bool>> files;
+    for (const CHeaderFile& file : words.m_engines.back().m_vFingerprints)
+        files.emplace_back(file.m_strPath, file.m_bFolder);
+    EXPECT_EQ(files, (std::vector<std::pair<std::string, bool>>{{"one", false}, {"w", true}}));
+}
+
+// A folder of files= is read through only up to a bound, so one named by mistake is refused.
+TEST(EngineSources, AFolderOfTooManyFilesIsRefused) {
+    CMatchFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.Path(QStringLiteral("many"))));
+    for (int i = 0; i <= kMaxFolderFiles; ++i)
+        QFile(folder.Path(QStringLiteral("many/%1").arg(i))).open(QIODevice::WriteOnly);
+    CRunOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse({"--engine", "name=x", "cmd=sh", "files=" + folder.Path(QStringLiteral("many"))},
+                       options, error));
+    EXPECT_NE(error.find("the folder holds more than 10000 files: name the files the engine reads"),
+              std::string::npos)
+        << error;
 }
 
 struct CRefusalCase {
@@ -118,10 +152,10 @@ TEST_P(EngineRefusal, BothSourcesRefuse) {
 
 const std::string kRemoteCommandWords =
     "--engine name=x: a remote engine runs on its entrant's machine: it takes "
-    "no cmd=, args=, dir= or env=";
+    "no cmd=, args=, dir=, env= or files=";
 const std::string kRemoteCommandFile =
     "{entry} (x): a remote engine runs on its entrant's machine: it has no "
-    "\"cmd\", \"args\", \"dir\" or \"env\"";
+    "\"cmd\", \"args\", \"dir\", \"env\" or \"files\"";
 const std::string kRemoteToken = std::string(R"(, "remote": ")") + kToken + "\"}";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,12 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"name": "x", "env": {"A": "1"})" + kRemoteToken,
                      kRemoteCommandWords,
                      kRemoteCommandFile},
+        CRefusalCase{"RemoteWithFiles",
+                     {"name=x", QStringLiteral("remote=") + kToken, "files=w"},
+                     R"({"name": "x", "files": ["w"])" + kRemoteToken,
+                     kRemoteCommandWords,
+                     kRemoteCommandFile},
+        CRefusalCase{"EmptyFiles",
+                     {"name=x", "cmd=/bin/true", "files="},
+                     R"({"name": "x", "cmd": "/bin/true", "files": [""]})",
+                     "--engine: files= needs a file or folder",
+                     "{entry}: \"files\" is not an array of files and folders"},
         // What is checked of a whole engine reads the same from both.
         CRefusalCase{"NoSuchProgram",
                      {"name=x", "cmd=/no/such/engine"},
                      R"({"name": "x", "cmd": "/no/such/engine"})",
                      "engine x: \"/no/such/engine\" does not exist: check the path",
                      "engine x: \"/no/such/engine\" does not exist: check the path"},
+        CRefusalCase{"NoSuchFile",
+                     {"name=x", "cmd=/bin/true", "files=/no/such/weights"},
+                     R"({"name": "x", "cmd": "/bin/true", "files": ["/no/such/weights"]})",
+                     "engine x: files=/no/such/weights does not exist",
+                     "engine x: files=/no/such/weights does not exist"},
         CRefusalCase{"NameTaken",
                      {"name=a", "cmd=/bin/true"},
                      R"({"name": "a", "cmd": "/bin/true"})",

@@ -23,23 +23,25 @@ int OpenDescriptors() {
 
 TEST(MatchSoak, ThreeHundredGamesOfTheSampleEngine) {
     CMatchFolder folder;
-    CRunOptions options;
-    bool help = false;
-    std::string error;
-    ASSERT_TRUE(ParseRunOptions(QStringList{"--seed", "1", "--sets", "12", "--concurrency", "2", "--out",
-                                            folder.Path(QStringLiteral("soak.jsonl"))} +
-                                    SampleEngines({"a", "b", "c"}),
-                                options, help, error))
-        << error;
-    std::vector<DealSetCodes> sets;
-    ASSERT_TRUE(LoadDealSets(options, sets, error)) << error;
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    const int before = OpenDescriptors();
-    {
+    auto play = [&](const QStringList& args) {
+        CRunOptions options;
+        bool help = false;
+        std::string error;
+        ASSERT_TRUE(ParseRunOptions(args + SampleEngines({"a", "b", "c"}), options, help, error)) << error;
+        std::vector<DealSetCodes> sets;
+        ASSERT_TRUE(LoadDealSets(options, sets, error)) << error;
         CMatchRunner runner(options, std::move(sets), nullptr);
         EXPECT_EQ(runner.Run(out, out, nullptr), kExitDone);
-    }
+    };
+    // One game first, for what this process keeps once made: the thread that reads engines' standard
+    // error, and its wakeup.
+    play({"--seed", "1", "--shard", "1/27", "--out", folder.Path(QStringLiteral("first.jsonl"))});
+    CEnginePipe::WaitForEnginesToEnd();
+    const int before = OpenDescriptors();
+    play({"--seed", "1", "--sets", "12", "--concurrency", "2", "--out",
+          folder.Path(QStringLiteral("soak.jsonl"))});
     EXPECT_EQ(OpenDescriptors(), before);
     CEnginePipe::WaitForEnginesToEnd(); // released engines end in the background
     EXPECT_EQ(ChildProcesses(), std::vector<std::string>());

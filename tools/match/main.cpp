@@ -4,6 +4,7 @@
 #include "engine/enginepipe.h"
 #include "match/dealsource.h"
 #include "match/matchheader.h"
+#include "match/recordlock.h"
 #include "match/runner.h"
 #include "match/seatserver.h"
 
@@ -79,6 +80,11 @@ int Standings(QStringList files) {
     }
     if (files.isEmpty())
         return UsageError(kProgram, "standings needs at least one record");
+    for (const QString& file : files) {
+        const std::string writing = RecordBeingWritten(file);
+        if (!writing.empty())
+            std::fprintf(stderr, "karvelon-match: %s\n", writing.c_str());
+    }
     CStandings standings;
     std::string error;
     if (!ReadStandings(files, mixed, standings, error)) {
