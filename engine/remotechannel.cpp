@@ -1,6 +1,7 @@
-// A remote engine's seat and channel: each question to the client is one frame, each answer one frame,
-// and a table waits for its answer on a condition with its own time limit while the network's thread goes
-// on with every other connection.
+// A remote engine's seat and channel: each question to the client is one frame, each answer one frame.
+// The network's thread takes every connection's answers and raises the wakeup of the table that asked, so
+// a table sleeps on its one wakeup whatever its seats are; a read or a wait given a time limit of its own
+// sleeps on the seat's condition instead, as a start does.
 #include "engine/remotechannel.h"
 
 #include "protocol/lines.h"

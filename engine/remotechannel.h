@@ -18,8 +18,8 @@
 #include <string>
 
 // One remote engine's seat, across the connections its client makes. The network's thread feeds it what
-// the client sends; each table's thread waits on it through its channel, with a time limit; neither
-// thread ever waits on the other.
+// the client sends and raises the wakeup of the table an answer is for; each table's thread asks through
+// its channel; neither thread ever waits on the other.
 class CRemoteSeat {
 public:
     explicit CRemoteSeat(std::string name) : m_strName(std::move(name)) {}

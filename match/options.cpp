@@ -523,7 +523,7 @@ std::string Recorded(const COption& option, const QString& word, bool optionWord
 
 // The rules between options, once every option is read.
 bool CheckTogether(const CRunOptions& o, std::string& error) {
-    if (o.m_engines.size() < 3) {
+    if (o.m_engines.size() < static_cast<std::size_t>(kSeats)) {
         error = "give at least three engines";
         return false;
     }

@@ -14,6 +14,21 @@ namespace {
 
 constexpr int kWorkBytes = 100; // the codes of a DEAL or PLAY line are joined here first
 
+// The beginnings of the referee's lines that carry values, as their formats write them; a seat letter
+// follows each but INFO's, then the values.
+constexpr std::string_view kStartInfo = "INFO ";
+constexpr std::string_view kStartDeal = "DEAL ";
+constexpr std::string_view kStartBid = "BID ";
+constexpr std::string_view kStartLeftover = "LEFTOVER ";
+constexpr std::string_view kStartPlay = "PLAY ";
+static_assert(std::string_view(kFormatInfo).starts_with(kStartInfo));
+static_assert(std::string_view(kFormatDeal).starts_with(kStartDeal));
+static_assert(std::string_view(kFormatBid).starts_with(kStartBid));
+static_assert(std::string_view(kFormatLeftover).starts_with(kStartLeftover));
+static_assert(std::string_view(kFormatPlay).starts_with(kStartPlay));
+static_assert(kStartBid.size() + 1 == std::size_t(kBidDigitAt) &&
+              kStartPlay.size() + 1 == std::size_t(kPlayCodesAt));
+
 // Joins `count` codes, each followed by ",", into `work`; returns the length.
 int JoinCodes(char* work, int size, const int* cards, int count) {
     int length = 0;
@@ -172,29 +187,31 @@ CRefereeLine ReadRefereeLine(const std::string& text) {
         heard.m_nKind = kHeardGameOver;
     } else if (Is(line, kLineExit)) {
         heard.m_nKind = kHeardExit;
-    } else if (StartsWith(line, "INFO ")) {
+    } else if (StartsWith(line, kStartInfo)) {
         heard.m_nKind = kHeardInfo;
         int* v = heard.m_aInfo;
-        std::sscanf(text.c_str(), "INFO %d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    } else if (StartsWith(line, "DEAL ")) {
+        std::sscanf(text.c_str(), kFormatInfo, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    } else if (StartsWith(line, kStartDeal)) {
         heard.m_nKind = kHeardDeal;
-        heard.m_nSeat = SeatAt(line, 5);
-        ReadCodes(After(line, 6), heard.m_aCards);
-    } else if (StartsWith(line, "BID ")) {
+        heard.m_nSeat = SeatAt(line, kStartDeal.size());
+        ReadCodes(After(line, kStartDeal.size() + 1), heard.m_aCards);
+    } else if (StartsWith(line, kStartBid)) {
         heard.m_nKind = kHeardBid;
-        heard.m_nSeat = SeatAt(line, 4);
-        const int digit = line.size() > 5 ? line[5] - '0' : -1;
-        heard.m_nBid = digit >= 0 && digit <= kTopBid && (line.size() == 6 || line[6] < '0' || line[6] > '9')
+        heard.m_nSeat = SeatAt(line, kStartBid.size());
+        const std::size_t at = kBidDigitAt;
+        const int digit = line.size() > at ? line[at] - '0' : -1;
+        heard.m_nBid = digit >= 0 && digit <= kTopBid &&
+                               (line.size() == at + 1 || line[at + 1] < '0' || line[at + 1] > '9')
                            ? digit
                            : -1;
-    } else if (StartsWith(line, "LEFTOVER ")) {
+    } else if (StartsWith(line, kStartLeftover)) {
         heard.m_nKind = kHeardLeftover;
-        heard.m_nSeat = SeatAt(line, 9);
-        ReadCodes(After(line, 10), heard.m_aCards);
-    } else if (StartsWith(line, "PLAY ")) {
+        heard.m_nSeat = SeatAt(line, kStartLeftover.size());
+        ReadCodes(After(line, kStartLeftover.size() + 1), heard.m_aCards);
+    } else if (StartsWith(line, kStartPlay)) {
         heard.m_nKind = kHeardPlay;
-        heard.m_nSeat = SeatAt(line, 5);
-        ReadCodes(After(line, 6), heard.m_aCards);
+        heard.m_nSeat = SeatAt(line, kStartPlay.size());
+        ReadCodes(After(line, kPlayCodesAt), heard.m_aCards);
     }
     return heard;
 }
@@ -206,10 +223,13 @@ std::string FormatBidReply(int seat, int bid) {
 }
 
 std::string FormatPlayReply(int seat, const int* cards, int count) {
-    if (count <= 0)
-        return std::string("PLAY ") + SeatLetter(seat) + "-1\n";
+    if (count <= 0) {
+        std::string line = kLinePass;
+        line[kPassLetterAt] = SeatLetter(seat);
+        return line;
+    }
     // As FormatPlayLine writes it, without its buffer: an engine answers a play at every question.
-    std::string line = std::string("PLAY ") + SeatLetter(seat);
+    std::string line = std::string(kStartPlay) + SeatLetter(seat);
     for (int i = 0; i < count; ++i)
         line += (i > 0 ? "," : "") + std::to_string(cards[i]);
     return line + "\n";

@@ -85,7 +85,7 @@ void CKarvelonDlg::OnPassButton(int id) {
         InvalidateTable();
     }
     // Two passes in a row give the last player a free lead; a third means that player passed.
-    if (m_deal.RelayPass(seat) == 3)
+    if (m_deal.RelayPass(seat) == kSeats)
         ShowMessage(kTextPassError);
     char line[kPassLineBytes];
     FormatPassLine(seat, line);
@@ -125,7 +125,7 @@ void CKarvelonDlg::EnginePlayTurn(bool reportUnplayable) {
     if (play[0] < 0) {
         ShowPassMark(engine);
         InvalidateTable();
-        if (m_nPassCount == 3)
+        if (m_nPassCount == kSeats)
             ShowMessage(kTextPassError);
         m_deal.MoveTurnOn();
         DrawTable();

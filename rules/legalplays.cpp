@@ -19,8 +19,12 @@ struct CRunShape {
 };
 
 constexpr CRunShape kRunShapes[] = {
-    {kSingle, 1, 1, 1, kJokerRank},  {kPair, 2, 1, 1, kTwoRank},     {kTriple, 3, 1, 1, kTwoRank},
-    {kStraight, 1, 5, 12, kAceRank}, {kPairRun, 2, 3, 10, kAceRank}, {kTripleRun, 3, 2, 6, kTwoRank},
+    {kSingle, 1, 1, 1, kJokerRank},
+    {kPair, 2, 1, 1, kTwoRank},
+    {kTriple, 3, 1, 1, kTwoRank},
+    {kStraight, 1, kMinStraight, 12, kAceRank},
+    {kPairRun, 2, kMinPairRun, 10, kAceRank},
+    {kTripleRun, 3, kMinTripleRun, 6, kTwoRank},
 };
 
 class CLister {
@@ -81,7 +85,7 @@ public:
             const int perRank = type == kTripleRunSingleWings ? 4 : 5;
             if (cards % perRank != 0)
                 return;
-            const int low = cards > 0 ? cards / perRank : 2;
+            const int low = cards > 0 ? cards / perRank : kMinTripleRun;
             const int high = cards > 0 ? cards / perRank : kMaxCards / perRank;
             for (int length = low; length <= high; ++length)
                 WingedRuns(type, length, perRank - 3, aboveKey);

@@ -21,6 +21,10 @@ inline constexpr int kRanks = 14;    // 3..2 are ranks 0..12, both jokers rank 1
 inline constexpr int kJokerRank = 13;
 inline constexpr int kTwoRank = 12;
 inline constexpr int kAceRank = 11; // straights and pair runs end at the ace; triple runs may reach the 2
+// The shortest runs of consecutive ranks: a straight of single cards, a run of pairs, a run of triples.
+inline constexpr int kMinStraight = 5;
+inline constexpr int kMinPairRun = 3;
+inline constexpr int kMinTripleRun = 2;
 
 // Hand types, the result of ClassifyHand.
 enum HandType : int {

@@ -20,9 +20,8 @@ constexpr QRgb kInkRed = qRgb(204, 0, 0);
 constexpr QRgb kCourtFill = qRgb(255, 244, 204);
 constexpr qreal kCornerRadius = 4;
 
-const char* const kRankLabels[13] = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2"};
-constexpr int kFirstCourtRank = 8; // J, Q, K
-constexpr int kAceRank = 11;
+const char* const kRankLabels[] = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2"};
+constexpr int kFirstCourtRank = kAceRank - 3; // J, Q, K
 
 // The index in the top-left corner: the rank label above a small sign, both centred on one column.
 // It has to fit the 30 x 32 corner that a fanned hand leaves visible.

@@ -152,8 +152,8 @@ CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent) {
     column->setContentsMargins(Pixels(18), 0, 0, 0);
     column->setSpacing(0);
     auto* seats = new QButtonGroup(this);
-    const char* names[3] = {"西", "南", "东"};
-    for (int seat = 0; seat < 3; ++seat) {
+    const char* names[kSeats] = {"西", "南", "东"};
+    for (int seat = 0; seat < kSeats; ++seat) {
         auto* radio = new QRadioButton(QString::fromUtf8(names[seat]), frame);
         radio->setObjectName(QString::number(1037 + seat));
         column->addWidget(radio);
@@ -189,7 +189,7 @@ void CPathDlg::ShowValues(const CMatchOptions& values) {
 
 // The seat choices are one stop for Tab, at the chosen seat; the arrow keys move between them.
 void CPathDlg::TabToCheckedSeat() {
-    for (int seat = 0; seat < 3; ++seat) {
+    for (int seat = 0; seat < kSeats; ++seat) {
         auto* radio = findChild<QRadioButton*>(QString::number(1037 + seat));
         radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }

@@ -14,11 +14,11 @@ constexpr int kPickShift = 10;  // a picked card moves this far toward the middl
 constexpr int kColumnStep = 32; // West and East fan downwards
 constexpr int kRowStep = 30;    // South fans to the right
 constexpr int kLeftoverY = 5;
-constexpr int kLeftoverX[3] = {396, 468, 540};
+constexpr int kLeftoverX[kLeftoverCards] = {396, 468, 540};
 
 // The seat plates, each in its own area: beside West's and East's play columns below their seat buttons,
 // under South's hand. A plate takes what its lines need, from the side of its area nearer its hand.
-const QRect kPlates[3] = {{180, 352, 150, 48}, {250, 678, 240, 44}, {680, 352, 150, 48}};
+const QRect kPlates[kSeats] = {{180, 352, 150, 48}, {250, 678, 240, 44}, {680, 352, 150, 48}};
 const QColor kPlate(0, 0, 0, 64); // a darker patch of the table, white letters on it
 const QColor kLit(255, 214, 64);  // the seat to act
 const QColor kTag(204, 0, 0);     // the declarer's tag
@@ -147,12 +147,12 @@ void PaintTable(QImage& image, const CTablePicture& picture, const QFont& font) 
     QPainter painter(&image);
     painter.drawImage(0, 0, Faces().Background()); // its bottom 40 rows fall outside the table
     for (int i = 0; i < kMaxCards; ++i)
-        for (int s = 0; s < 3; ++s) {
+        for (int s = 0; s < kSeats; ++s) {
             DrawCard(painter, picture.aHand[s][i], HandCardPlace(s, i, picture.aPicked[s][i] != 0));
             DrawCard(painter, picture.aPlay[s][i], PlayCardPlace(s, i));
         }
     if (picture.bLeftover)
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < kLeftoverCards; ++k)
             DrawCard(painter, picture.aLeftover[k], {kLeftoverX[k], kLeftoverY});
 
     const Counter counters[] = {{"叫牌分数", 400, 280}, {"选手分数", 520, 280},   {"炸弹数", 400, 330},
@@ -167,6 +167,6 @@ void PaintTable(QImage& image, const CTablePicture& picture, const QFont& font) 
         painter.drawText(QRect(c.x, c.y + 20, 120, 20), Qt::AlignLeft | Qt::AlignTop,
                          QString::number(picture.aCounters[k]));
     }
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < kSeats; ++s)
         PaintPlate(painter, picture.aPlates[s], kPlates[s], s == 2, font);
 }

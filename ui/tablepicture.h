@@ -44,16 +44,16 @@ QRect SeatPlateRect(int seat);
 // Everything the drawn table shows. The console's window fills it from the match state; a viewer of
 // recorded games fills it from a record. Empty slots are -1.
 struct CTablePicture {
-    int aHand[3][kRowSlots];
-    int aPlay[3][kRowSlots];
-    int aPicked[3][kMaxCards] = {};
+    int aHand[kSeats][kRowSlots];
+    int aPlay[kSeats][kRowSlots];
+    int aPicked[kSeats][kMaxCards] = {};
     bool bLeftover = false; // the leftover cards are on show (the play phase)
-    int aLeftover[3] = {-1, -1, -1};
+    int aLeftover[kLeftoverCards] = {-1, -1, -1};
     // 叫牌分数, 选手分数, 炸弹数, 火箭数, 地主被春天, 农民被春天
     int aCounters[6] = {};
     // 选手分数 is the score of the console's one engine; a table of three engines shows each seat's own.
     bool bScoreCounter = true;
-    CSeatPlate aPlates[3];
+    CSeatPlate aPlates[kSeats];
 };
 
 // Composes the whole 1024 x 728 table into `image`: the background, the hands (a picked card moved toward

@@ -177,7 +177,7 @@ void ObserveSeat(const CDeal& deal, int seat, const CPlayedCards& played, const 
                 out[start + row[i]] = 1;
     };
     const int phase = deal.Phase();
-    const bool handedOver = phase == kPhasePlay || phase == kPhaseOver;
+    const bool handedOver = deal.InPlayPhase();
 
     mark(kObsHand, deal.Hand(seat), kRowSlots);
     for (int s = 0; s < kSeats; ++s) {

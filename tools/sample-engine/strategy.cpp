@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kMinStraight = 5;
-constexpr int kMinPairRun = 3;
-constexpr int kMinTripleRun = 2;
 constexpr int kBreakCost = 8;          // splitting a pair or a triple
 constexpr int kUnbreakable = 1000;     // splitting a bomb or the rocket: never for an ordinary play
 constexpr int kOpponentCloseCards = 5; // an opponent this close to going out is worth a bomb
@@ -356,17 +353,12 @@ CPlayContext PlayContextOf(const CDeal& deal, int seat, const int* cardsLeft) {
     return context;
 }
 
+// The validation of a later play decides, on a hand that holds just the play; a pass beats nothing.
 bool Beats(const int* play, const CLastPlay& last) {
-    const int type = ClassifyHand(play);
-    if (type <= kPass || last.nType == kRocket)
+    if (play[0] < 0)
         return false;
-    if (type == kRocket)
-        return true;
-    if (type == kBomb)
-        return !(last.nType == kBomb && last.nKey >= KeyRank(play));
-    if (last.nType < 0)
-        return true;
-    return type == last.nType && CountCards(play) == last.nCount && KeyRank(play) > last.nKey;
+    CPlayToBeat toBeat = ToBeatOf(last);
+    return ValidatePlay(play, play, 1, toBeat) == kPlayAccepted;
 }
 
 // Strength points: each joker, 2 and ace, more for the rocket and for every bomb.
