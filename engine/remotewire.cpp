@@ -54,6 +54,35 @@ const CShape* ShapeOf(FrameSide from, char kind) {
     return nullptr;
 }
 
+// The length of the UTF-8 sequence at `at` when it is a letter fit to show: a code point from U+00A0 on,
+// none of those that turn the direction of text or break a line; 0 otherwise.
+int PrintableSequence(const QByteArray& text, int at) {
+    const auto byte = [&](int i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    int length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    unsigned point = lead & (0x7Fu >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        point = point << 6 | (byte(at + i) & 0x3F);
+    }
+    static const unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool turns = point == 0x061C || point == 0x200E || point == 0x200F ||
+                       (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+    if (point < kLeast[length] || point < 0xA0 || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF ||
+        turns)
+        return 0;
+    return length;
+}
+
 } // namespace
 
 QByteArray EncodeFrame(int table, char kind, const char* bytes, int length) {
@@ -179,6 +208,42 @@ bool SplitHostPort(const QString& text, QString& host, quint16& port) {
     host = name;
     port = static_cast<quint16>(number);
     return true;
+}
+
+std::string EscapedText(const QByteArray& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string shown;
+    for (int at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == '\\') {
+            shown += "\\\\";
+            ++at;
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+            ++at;
+        } else if (const int length = PrintableSequence(text, at); length > 0) {
+            shown.append(text.constData() + at, static_cast<size_t>(length));
+            at += length;
+        } else {
+            shown += "\\x";
+            shown += kDigits[c >> 4];
+            shown += kDigits[c & 0xF];
+            ++at;
+        }
+    }
+    return shown;
+}
+
+std::string CertificateDatesProblem(const QDateTime& from, const QDateTime& to, const QDateTime& now) {
+    const auto day = [](const QDateTime& when) {
+        return when.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'")).toStdString();
+    };
+    const std::string dates = "(valid from " + day(from) + " to " + day(to) + ")";
+    if (now < from)
+        return "is not valid before " + day(from) + " " + dates;
+    if (now > to)
+        return "expired on " + day(to) + " " + dates;
+    return {};
 }
 
 // The words the child channel uses, so a remote engine's end reads like a local one's.
