@@ -241,28 +241,6 @@ std::map<long long, std::string> GamesOf(const std::string& record) {
     return games;
 }
 
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The processes whose parent is `parent` now, read from /proc.
-std::vector<int> ChildrenOf(int parent) {
-    std::vector<int> children;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        bool number = false;
-        const int id = pid.toInt(&number);
-        std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
-        std::string line;
-        if (!number || !std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(line.rfind(')') + 1));
-        std::string state;
-        int ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent)
-            children.push_back(id);
-    }
-    return children;
-}
 
 // ---- A match with a remote engine is the match played locally -------------------------------------------
 

@@ -306,7 +306,8 @@ TEST(SeatServerSettings, ClearTextBeyondThisMachineAndHalfATlsSetUpAreRefused) {
         {"192.0.2.1", "", "", "--insecure"},
         {"runner.example.org", "", "", "not an address"},
         {"127.0.0.1", "/no/such/cert.pem", "", "both"},
-        {"127.0.0.1", "/no/such/cert.pem", "/no/such/key.pem", "cannot read"},
+        {"127.0.0.1", "/no/such/cert.pem", "/no/such/key.pem", "the certificate file /no/such/cert.pem does not exist"},
+        {"127.0.0.1", "/", "/no/such/key.pem", "the certificate file / is a folder"},
     };
     for (const CCase& c : cases) {
         CSeatServer server;

@@ -360,6 +360,7 @@ void CSeatClient::Connect() {
         return;
     m_bWelcomed = false;
     m_bPaused = false;
+    m_bRunnerWithoutTls = false;
     m_reader = CFrameReader(kFromRunner);
     m_heard.start();
     if (m_settings.m_strCaFile.isEmpty()) {
@@ -375,13 +376,11 @@ void CSeatClient::Connect() {
         connect(secure, &QSslSocket::sslErrors, this,
                 [this](const QList<QSslError>& errors) { OnSslErrors(errors); });
         connect(secure, &QSslSocket::encrypted, this, [this] { OnConnected(); });
-        // A runner without TLS answers a TLS greeting with this alert, so the entrant learns what to mend.
+        // A runner without TLS answers a TLS greeting with this alert, so the entrant learns what to mend
+        // once the handshake has failed (the socket is in the midst of it here).
         connect(secure, &QSslSocket::alertReceived, this,
                 [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString&) {
-                    if (level != QSsl::AlertLevel::Fatal || type != QSsl::AlertType::ProtocolVersion)
-                        return;
-                    SayLine("this runner does not speak TLS");
-                    Finish(kExitBadUsage);
+                    m_bRunnerWithoutTls = level == QSsl::AlertLevel::Fatal && type == QSsl::AlertType::ProtocolVersion;
                 });
         m_pSocket = secure;
     }
@@ -643,6 +642,11 @@ int CSeatClient::EndEndings() {
 void CSeatClient::Drop(const std::string& why) {
     if (m_pSocket == nullptr || m_bFinished)
         return;
+    if (m_bRunnerWithoutTls) {
+        SayLine("this runner does not speak TLS");
+        Finish(kExitBadUsage);
+        return;
+    }
     QTcpSocket* socket = m_pSocket;
     m_pSocket = nullptr;
     socket->disconnect(this);

@@ -163,6 +163,7 @@ private:
     bool m_bReading = false; // in OnReadable: a table that made room needs no new call
     bool m_bPaused = false;  // past a bound: the connection is not read
     bool m_bMatchOver = false;
+    bool m_bRunnerWithoutTls = false; // it answered the TLS greeting as a runner without TLS does
     int m_nEndedAtBye = 0;
     std::map<int, std::unique_ptr<CTableEngine>> m_tables;
     qint64 m_nQueued = 0; // bytes every table holds
