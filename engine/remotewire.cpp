@@ -192,6 +192,41 @@ bool CFrameReader::Feed(const char* bytes, qint64 length, const std::function<bo
     return !m_bBad;
 }
 
+CRunnerAsk ReadRunnerFrame(const CFrame& frame) {
+    CRunnerAsk ask;
+    ask.m_cKind = frame.m_cKind;
+    ask.m_nTable = frame.m_nTable;
+    ask.m_nFrameBytes = kFrameLengthBytes + kFrameHeadBytes + frame.m_payload.size();
+    const QByteArray& payload = frame.m_payload;
+    switch (frame.m_cKind) {
+    case kFrameStart:
+        ask.m_nStart = PayloadNumber(payload);
+        break;
+    case kFrameLine:
+        ask.m_nMs = static_cast<int>(std::min<quint32>(PayloadNumber(payload), kMaxLineWaitMs));
+        ask.m_line = payload.mid(4);
+        break;
+    case kFrameRelease:
+        ask.m_nMs = static_cast<int>(std::min<quint32>(PayloadNumber(payload), kMaxGraceMs));
+        break;
+    case kFrameRead:
+        ask.m_nReadSize =
+            static_cast<int>(std::clamp<quint32>(PayloadNumber(payload), 1, static_cast<quint32>(kMaxFramePayload)));
+        break;
+    case kFrameWelcome:
+        ask.m_nVersion = payload.isEmpty() ? 0 : static_cast<unsigned char>(payload[0]);
+        ask.m_strText = EscapedText(payload.mid(1));
+        break;
+    case kFrameRefused:
+        ask.m_nReason = payload.isEmpty() ? 0 : static_cast<unsigned char>(payload[0]);
+        ask.m_strText = EscapedText(payload.mid(1));
+        break;
+    default:
+        break;
+    }
+    return ask;
+}
+
 bool SplitHostPort(const QString& text, QString& host, quint16& port) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0)

@@ -96,6 +96,24 @@ bool DecodeState(const QByteArray& payload, CEngineState& state);
 // The 4 bytes at `at` of a payload, big-endian.
 quint32 PayloadNumber(const QByteArray& payload, int at = 0);
 
+// A frame from the runner as a seat client takes it: what it asks, every number within the client's own
+// bounds whatever the frame says, and its text fit for a terminal.
+struct CRunnerAsk {
+    char m_cKind = 0;
+    int m_nTable = 0;
+    qint64 m_nFrameBytes = 0; // the whole frame's, as it came
+    quint32 m_nStart = 0;     // kFrameStart: its number
+    int m_nMs = 0;            // kFrameLine: the time limit, at most kMaxLineWaitMs; kFrameRelease: the grace,
+                              // at most kMaxGraceMs
+    int m_nReadSize = 0;      // kFrameRead: 1..kMaxFramePayload
+    QByteArray m_line;        // kFrameLine: the bytes for the engine
+    int m_nVersion = 0;       // kFrameWelcome
+    int m_nReason = 0;        // kFrameRefused: a RefusalReason
+    std::string m_strText;    // kFrameWelcome: the engine's name; kFrameRefused: why; escaped (EscapedText)
+};
+// Reads a frame a CFrameReader(kFromRunner) gave.
+CRunnerAsk ReadRunnerFrame(const CFrame& frame);
+
 // Which side's frames a reader accepts.
 enum FrameSide : int { kFromClient, kFromRunner };
 

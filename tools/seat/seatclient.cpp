@@ -28,8 +28,6 @@ constexpr qint64 kSocketReadBuffer = 64 * 1024; // what the socket takes in whil
 
 std::string TableName(int table) { return "table " + std::to_string(table); }
 
-qint64 FrameBytes(const CFrame& frame) { return kFrameLengthBytes + kFrameHeadBytes + frame.m_payload.size(); }
-
 } // namespace
 
 void SayLine(const std::string& text) {
@@ -47,7 +45,7 @@ CTableEngine::CTableEngine(int table, CSeatClient& client) : m_nTable(table), m_
 
 CTableEngine::~CTableEngine() { EndNow(); }
 
-void CTableEngine::Take(const CFrame& frame) {
+void CTableEngine::Take(const CRunnerAsk& frame) {
     if (frame.m_cKind == kFrameKill) {
         // Now, whatever waits: a line the engine does not read, a question it does not answer.
         if (m_pChild != nullptr)
@@ -56,13 +54,13 @@ void CTableEngine::Take(const CFrame& frame) {
         return;
     }
     m_queue.push_back(frame);
-    m_nQueued += FrameBytes(frame);
-    m_client.Queued(FrameBytes(frame));
+    m_nQueued += frame.m_nFrameBytes;
+    m_client.Queued(frame.m_nFrameBytes);
     Pump();
 }
 
 void CTableEngine::Pop() {
-    const qint64 bytes = FrameBytes(m_queue.front());
+    const qint64 bytes = m_queue.front().m_nFrameBytes;
     m_queue.pop_front();
     m_nQueued -= bytes;
     m_client.Queued(-bytes);
@@ -88,7 +86,7 @@ void CTableEngine::Pump() {
             Pop();
             continue;
         }
-        const CFrame frame = m_queue.front();
+        const CRunnerAsk frame = m_queue.front();
         Pop();
         switch (frame.m_cKind) {
         case kFrameRead:
@@ -99,7 +97,7 @@ void CTableEngine::Pump() {
             Start(frame);
             break;
         case kFrameRelease:
-            Release(static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), kMaxGraceMs)));
+            Release(frame.m_nMs);
             break;
         default:
             break;
@@ -109,9 +107,9 @@ void CTableEngine::Pump() {
 }
 
 // True once the line is written, or can never be (its input broken); false while it waits for room.
-bool CTableEngine::WriteLine(const CFrame& frame) {
-    const char* bytes = frame.m_payload.constData() + 4;
-    const int length = static_cast<int>(frame.m_payload.size()) - 4;
+bool CTableEngine::WriteLine(const CRunnerAsk& frame) {
+    const char* bytes = frame.m_line.constData();
+    const int length = static_cast<int>(frame.m_line.size());
     const int n = m_pChild != nullptr ? m_pChild->WriteSome(bytes + m_nLineDone, length - m_nLineDone) : -1;
     if (n < 0) {
         m_bInputBroken = true;
@@ -119,7 +117,7 @@ bool CTableEngine::WriteLine(const CFrame& frame) {
         m_nLineDone += n;
         if (!m_bLineTimed) {
             m_bLineTimed = true;
-            m_lineTime.start(static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), kMaxLineWaitMs)));
+            m_lineTime.start(frame.m_nMs);
         }
         return false;
     } else if (length == static_cast<int>(sizeof kLineGameOver) - 1 &&
@@ -143,7 +141,7 @@ void CTableEngine::OnLineTimeUp() {
     Pump();
 }
 
-void CTableEngine::Ask(const CFrame& frame) {
+void CTableEngine::Ask(const CRunnerAsk& frame) {
     if (m_bInputBroken) {
         Answer(kFrameWriteFailed, EncodeState(State()));
         return;
@@ -153,9 +151,7 @@ void CTableEngine::Ask(const CFrame& frame) {
         return;
     }
     m_cAsked = frame.m_cKind;
-    m_nReadSize = std::clamp<int>(
-        static_cast<int>(std::min<quint32>(PayloadNumber(frame.m_payload), kMaxFramePayload)), 1,
-        kMaxFramePayload);
+    m_nReadSize = frame.m_nReadSize;
 }
 
 // What the engine wrote, as the runner asked: one read of at most the bytes asked for, or word that
@@ -194,15 +190,17 @@ void CTableEngine::OnOutput() {
     Pump();
 }
 
-void CTableEngine::Start(const CFrame& frame) {
+void CTableEngine::Start(const CRunnerAsk& frame) {
     const bool again = Kill();
     m_bInputBroken = false;
     const std::string table = TableName(m_nTable);
-    QByteArray payload = frame.m_payload.left(4);
     const CSeatClientSettings& settings = m_client.Settings();
+    auto answer = [&](int result) {
+        const char code = static_cast<char>(result);
+        m_client.Send(EncodeFrame(m_nTable, kFrameStarted, frame.m_nStart, &code, 1));
+    };
     if (!m_client.MakeRoom()) {
-        payload.append(static_cast<char>(kStartedNoRoom));
-        Answer(kFrameStarted, payload);
+        answer(kStartedNoRoom);
         SayLine(table + ": not started: " + std::to_string(settings.m_nMaxEngines) +
                 " engines run already, those still ending included (--max-engines)");
         return;
@@ -216,14 +214,13 @@ void CTableEngine::Start(const CFrame& frame) {
         HoldEngineGroup(child->ProcessId());
         m_pChild = std::move(child);
     }
-    payload.append(static_cast<char>(result));
-    Answer(kFrameStarted, payload);
+    answer(result);
     if (result == kEngineStarted)
         SayLine(table + ": engine " + (again ? "restarted" : "started") + " (pid " +
                 std::to_string(m_pChild->ProcessId()) + ")");
-    else
+    else if (const CChildProcess::CProgramFile found = CChildProcess::FindProgram(command, true); true)
         SayLine(table + ": the engine could not be started: " +
-                ProgramProblem(result, settings.m_strProgram, settings.m_strProgram));
+                ProgramProblem(result, settings.m_strProgram, found.m_strFile, found.m_strInterpreter));
 }
 
 void CTableEngine::Answer(char kind, const QByteArray& payload) {
@@ -500,10 +497,11 @@ void CSeatClient::Send(const QByteArray& frame) {
 }
 
 // False once the frame ended the connection.
-bool CSeatClient::OnFrame(const CFrame& frame) {
+bool CSeatClient::OnFrame(const CFrame& received) {
+    const CRunnerAsk frame = ReadRunnerFrame(received);
     switch (frame.m_cKind) {
     case kFrameWelcome: {
-        const int version = static_cast<unsigned char>(frame.m_payload[0]);
+        const int version = frame.m_nVersion;
         if (version != kWireVersion) {
             SayLine("the runner speaks version " + std::to_string(version) +
                     " of the seat wire; this client speaks " + std::to_string(kWireVersion));
@@ -512,13 +510,13 @@ bool CSeatClient::OnFrame(const CFrame& frame) {
         }
         m_bWelcomed = true;
         m_nBackoffMs = kFirstBackoffMs;
-        SayLine("connected to " + Where() + " as seat " + EscapedText(frame.m_payload.mid(1)) +
+        SayLine("connected to " + Where() + " as seat " + frame.m_strText +
                 (m_settings.m_strCaFile.isEmpty() ? "" : " (TLS)"));
         return true;
     }
     case kFrameRefused: {
-        const int reason = static_cast<unsigned char>(frame.m_payload[0]);
-        const std::string why = EscapedText(frame.m_payload.mid(1));
+        const int reason = frame.m_nReason;
+        const std::string& why = frame.m_strText;
         if (reason == kRefusedTaken) {
             Drop("refused: " + why);
             return false;

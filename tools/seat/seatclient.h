@@ -62,7 +62,7 @@ public:
     CTableEngine(const CTableEngine&) = delete;
     CTableEngine& operator=(const CTableEngine&) = delete;
 
-    void Take(const CFrame& frame);
+    void Take(const CRunnerAsk& frame);
     // Bytes of frames still to carry out.
     qint64 QueuedBytes() const { return m_nQueued; }
     // True while an engine process of this table runs and has not been let go.
@@ -74,9 +74,9 @@ public:
 
 private:
     void Pump();
-    bool WriteLine(const CFrame& frame);
-    void Ask(const CFrame& frame);
-    void Start(const CFrame& frame);
+    bool WriteLine(const CRunnerAsk& frame);
+    void Ask(const CRunnerAsk& frame);
+    void Start(const CRunnerAsk& frame);
     void OnOutput();
     void OnLineTimeUp();
     void Answer(char kind, const QByteArray& payload = {});
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_pOutput; // the engine's output, while a question waits for it
     std::unique_ptr<QSocketNotifier> m_pRoom;   // its input, while a line waits for room
     QTimer m_lineTime;                          // the time limit of the line that waits for room
-    std::deque<CFrame> m_queue;
+    std::deque<CRunnerAsk> m_queue;
     qint64 m_nQueued = 0;
     int m_nLineDone = 0;         // bytes of the first line still to write that are written
     bool m_bLineTimed = false;   // that line's time limit runs
