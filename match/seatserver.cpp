@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -211,8 +213,7 @@ public:
                 continue;
             }
             connection.pSeat->Drop();
-            connection.pSocket->write(EncodeFrame(0, kFrameBye));
-            connection.pSocket->flush();
+            Send(id, EncodeFrame(0, kFrameBye));
             Closing(id);
         }
     }
@@ -272,6 +273,19 @@ protected:
     }
 
 private:
+    // What a client is sent once its token is shown, from any thread: written straight to a plain
+    // connection's socket by the thread that sends it when nothing waits before it, so a table's line goes
+    // out with no hand-off; otherwise (TLS, a full socket, bytes waiting) gathered for the network's
+    // thread, which writes them through the socket in one piece.
+    struct CWire {
+        std::mutex mutex;
+        qintptr fd = -1;      // a plain connection's socket; -1 over TLS
+        QByteArray pending;   // for the network's thread to write
+        bool bPosted = false; // it has been asked to
+        bool bHeld = false;   // the socket holds bytes still to go: nothing is written past them
+        bool bClosed = false;
+    };
+
     struct CConnection {
         QTcpSocket* pSocket = nullptr;
         CFrameReader reader{kFromClient, kMaxTokenBytes};
@@ -289,12 +303,7 @@ private:
         qint64 nClosingMs = -1; // refused or told goodbye: closing since
         bool bDead = false;     // closed; the record goes at the next turn of the event loop
         std::string strCut;     // why it is to be cut off, found while its frames were read
-    };
-
-    struct COutbox {
-        std::mutex mutex;
-        QByteArray bytes;
-        bool bPosted = false; // the network's thread has been asked to empty it
+        std::shared_ptr<CWire> pWire; // once its token was shown
     };
 
     qint64 Now() const { return m_clock.elapsed(); }
@@ -331,6 +340,10 @@ private:
             return;
         CConnection& connection = it->second;
         StopWaiting(id, connection);
+        if (connection.pWire != nullptr) {
+            std::lock_guard<std::mutex> lock(connection.pWire->mutex);
+            connection.pWire->bClosed = true;
+        }
         connection.bDead = true;
         connection.pSocket->disconnect(this);
         connection.pSocket->abort();
@@ -440,30 +453,13 @@ private:
         connection.pSocket->write(
             EncodeFrame(0, kFrameWelcome, welcome.constData(), static_cast<int>(welcome.size())));
         connection.pSocket->flush();
-        // The tables' frames gather in an outbox that the network's thread empties in one write, so a
-        // line and the read that follows it go out together.
-        auto outbox = std::make_shared<COutbox>();
-        seat->Connect(
-            [this, id, outbox](QByteArray frame) {
-                std::lock_guard<std::mutex> lock(outbox->mutex);
-                outbox->bytes.append(frame);
-                if (outbox->bPosted)
-                    return;
-                outbox->bPosted = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, id, outbox] {
-                        QByteArray bytes;
-                        {
-                            std::lock_guard<std::mutex> taken(outbox->mutex);
-                            bytes.swap(outbox->bytes);
-                            outbox->bPosted = false;
-                        }
-                        Send(id, bytes);
-                    },
-                    Qt::QueuedConnection);
-            },
-            connection.strAddress);
+        auto wire = std::make_shared<CWire>();
+        if (!m_bTls)
+            wire->fd = connection.pSocket->socketDescriptor();
+        wire->bHeld = connection.pSocket->bytesToWrite() > 0;
+        connection.pWire = wire;
+        connect(connection.pSocket, &QIODevice::bytesWritten, this, [this, id] { Settle(id); });
+        seat->Connect([this, id, wire](QByteArray frame) { Post(id, *wire, frame); }, connection.strAddress);
         Notice("seat " + seat->Name() + ": client connected from " + connection.strAddress +
                    (m_bTls ? " (TLS)" : ""),
                false);
@@ -604,17 +600,72 @@ private:
             Close(id, "cut off: it " + connection.strCut);
     }
 
+    // A frame for a client, on the network's thread: through its wire once its token was shown.
     void Send(quint64 id, const QByteArray& frame) {
         const auto it = m_connections.find(id);
         if (it == m_connections.end() || it->second.bDead || it->second.nClosingMs >= 0)
             return;
-        CConnection& connection = it->second;
-        if (connection.pSocket->bytesToWrite() + frame.size() > kMaxUnsentBytes) {
+        if (it->second.pWire != nullptr)
+            Post(id, *it->second.pWire, frame);
+        else
+            Write(id, frame);
+    }
+
+    // Any thread.
+    void Post(quint64 id, CWire& wire, const QByteArray& frame) {
+        std::lock_guard<std::mutex> lock(wire.mutex);
+        if (wire.bClosed)
+            return;
+        qint64 sent = 0;
+        if (wire.fd >= 0 && wire.pending.isEmpty() && !wire.bHeld) {
+            sent = ::send(static_cast<int>(wire.fd), frame.constData(), static_cast<size_t>(frame.size()),
+                          MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent == frame.size())
+                return;
+            sent = std::max<qint64>(sent, 0); // a failure shows on the socket, which the network's thread reads
+        }
+        wire.pending.append(frame.constData() + sent, frame.size() - sent);
+        if (wire.bPosted)
+            return;
+        wire.bPosted = true;
+        QMetaObject::invokeMethod(this, [this, id] { Flush(id); }, Qt::QueuedConnection);
+    }
+
+    void Flush(quint64 id) {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end() || it->second.bDead || it->second.pWire == nullptr)
+            return;
+        QByteArray bytes;
+        {
+            std::lock_guard<std::mutex> lock(it->second.pWire->mutex);
+            bytes.swap(it->second.pWire->pending);
+            it->second.pWire->bPosted = false;
+            it->second.pWire->bHeld = true;
+        }
+        Write(id, bytes);
+        Settle(id);
+    }
+
+    // Once the socket has nothing left to write, the threads write straight to it again.
+    void Settle(quint64 id) {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end() || it->second.bDead || it->second.pWire == nullptr ||
+            it->second.pSocket->bytesToWrite() > 0)
+            return;
+        CWire& wire = *it->second.pWire;
+        std::lock_guard<std::mutex> lock(wire.mutex);
+        if (wire.pending.isEmpty())
+            wire.bHeld = false;
+    }
+
+    void Write(quint64 id, const QByteArray& bytes) {
+        CConnection& connection = m_connections[id];
+        if (connection.pSocket->bytesToWrite() + bytes.size() > kMaxUnsentBytes) {
             connection.strCut = "reads nothing of what it is sent";
             Cut(id);
             return;
         }
-        connection.pSocket->write(frame);
+        connection.pSocket->write(bytes);
         connection.pSocket->flush();
     }
 
