@@ -138,12 +138,12 @@ const CRemoteSeat::CSlot* CRemoteSeat::Held(int table, quint32 start) const {
 // A start takes the table's slot from whichever channel held it; the client ends the engine it ran there
 // before it starts the new one, and answers what it was asked before in order, so those answers come
 // first.
-CRemoteSeat::StartFailure CRemoteSeat::LastStartFailure() const {
+CRemoteSeat::FailedStart CRemoteSeat::LastFailedStart() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nLastFailure;
 }
 
-EngineStart CRemoteSeat::Start(int table, quint32& start, CWakeup* wakeup, StartFailure& failure, int& code) {
+EngineStart CRemoteSeat::Start(int table, quint32& start, CWakeup* wakeup, FailedStart& failure, int& code) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const EngineStart result = StartLocked(lock, table, start, wakeup, failure, code);
     if (failure != kStartNotFailed)
@@ -152,7 +152,7 @@ EngineStart CRemoteSeat::Start(int table, quint32& start, CWakeup* wakeup, Start
 }
 
 EngineStart CRemoteSeat::StartLocked(std::unique_lock<std::mutex>& lock, int table, quint32& start,
-                                     CWakeup* wakeup, StartFailure& failure, int& code) {
+                                     CWakeup* wakeup, FailedStart& failure, int& code) {
     failure = kStartUnreached;
     code = kEngineNotStarted;
     CSlot& slot = m_slots[table];
@@ -350,7 +350,7 @@ void CRemoteChannel::Release(int graceMs) { m_pSeat->Close(m_nTable, m_nStart, k
 
 // The reasons of a local program's start (StartProblem), as the seat client gives them: the runner knows
 // no path on the entrant's machine.
-std::string RemoteStartProblem(CRemoteSeat::StartFailure failure, int code) {
+std::string RemoteStartProblem(CRemoteSeat::FailedStart failure, int code) {
     if (failure == CRemoteSeat::kStartUnreached)
         return "its seat client is not connected";
     if (failure == CRemoteSeat::kStartUnanswered)

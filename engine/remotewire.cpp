@@ -210,8 +210,8 @@ CRunnerAsk ReadRunnerFrame(const CFrame& frame) {
         ask.m_nMs = static_cast<int>(std::min<quint32>(PayloadNumber(payload), kMaxGraceMs));
         break;
     case kFrameRead:
-        ask.m_nReadSize =
-            static_cast<int>(std::clamp<quint32>(PayloadNumber(payload), 1, static_cast<quint32>(kMaxFramePayload)));
+        ask.m_nReadSize = static_cast<int>(
+            std::clamp<quint32>(PayloadNumber(payload), 1, static_cast<quint32>(kMaxFramePayload)));
         break;
     case kFrameWelcome:
         ask.m_nVersion = payload.isEmpty() ? 0 : static_cast<unsigned char>(payload[0]);

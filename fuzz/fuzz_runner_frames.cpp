@@ -51,8 +51,8 @@ void CheckShowable(const std::string& shown) {
     Check(text.toUtf8() == QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        Check(u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && u != 0x061C && u != 0x200E && u != 0x200F &&
-              !(u >= 0x2028 && u <= 0x202E) && !(u >= 0x2066 && u <= 0x2069));
+        Check(u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && u != 0x061C && u != 0x200E &&
+              u != 0x200F && !(u >= 0x2028 && u <= 0x202E) && !(u >= 0x2066 && u <= 0x2069));
     }
 }
 

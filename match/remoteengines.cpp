@@ -61,7 +61,8 @@ bool CRemoteEngines::Mendable(int index) const {
         return true;
     if (m_pServer == nullptr)
         return false;
-    const CRemoteSeat::StartFailure failure = m_pServer->LastStartFailure(m_pOptions->m_engines[index].m_strName);
+    const CRemoteSeat::FailedStart failure =
+        m_pServer->LastFailedStart(m_pOptions->m_engines[index].m_strName);
     return failure == CRemoteSeat::kStartRefused || failure == CRemoteSeat::kStartUnanswered;
 }
 
@@ -204,7 +205,7 @@ bool CRemoteEngines::StartAgain(const CGameSetup& setup, int seat, int tries) {
         m_aStartMissedMs[index] = -1;
         m_aUnanswered[index] = 0;
     }
-    switch (m_pServer->LastStartFailure(failed.m_strName)) {
+    switch (m_pServer->LastFailedStart(failed.m_strName)) {
     case CRemoteSeat::kStartUnreached:
         if (m_aStartMissedMs[index] < 0)
             m_aStartMissedMs[index] = m_clock.elapsed();

@@ -33,7 +33,7 @@
 namespace {
 
 constexpr int kListenBacklog = 1024;
-constexpr int kClosingMs = 1000;           // a refused client's time to take its refusal
+constexpr int kClosingMs = 1000; // a refused client's time to take its refusal
 constexpr qint64 kMaxUnsentBytes = 1 << 20;
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 constexpr int kReadChunkBytes = 16 * 1024;
@@ -104,8 +104,12 @@ public:
         QEventLoop loop;
         QTimer limit;
         limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, [&] { Fail(loop, QStringLiteral("no handshake within 5 s")); });
-        connect(&client, &QSslSocket::encrypted, &loop, [&] { m_bClientDone = true; Settle(loop); });
+        connect(&limit, &QTimer::timeout, &loop,
+                [&] { Fail(loop, QStringLiteral("no handshake within 5 s")); });
+        connect(&client, &QSslSocket::encrypted, &loop, [&] {
+            m_bClientDone = true;
+            Settle(loop);
+        });
         connect(&client, &QAbstractSocket::errorOccurred, &loop,
                 [&](QAbstractSocket::SocketError) { Fail(loop, client.errorString()); });
         m_pLoop = &loop;
@@ -291,18 +295,18 @@ private:
         CFrameReader reader{kFromClient, kMaxTokenBytes};
         std::shared_ptr<CRemoteSeat> pSeat; // once its token was shown
         std::string strAddress;
-        std::string strSource;  // where it is counted with others (SourceOf)
-        bool bGreeted = false;  // its first byte has told whether it speaks TLS
+        std::string strSource;   // where it is counted with others (SourceOf)
+        bool bGreeted = false;   // its first byte has told whether it speaks TLS
         bool bEncrypted = false; // its TLS handshake is over
         bool bWaiting = false;   // in m_waiting: it holds a place of those still to show a token
-        qint64 nOpenedMs = 0;   // connected, or, over TLS, its handshake over
+        qint64 nOpenedMs = 0;    // connected, or, over TLS, its handshake over
         qint64 nHeardMs = 0;
         qint64 nPartialMs = -1; // when the frame still incomplete began
         qint64 nPingedMs = 0;
         int nPingsOwed = 0;
-        qint64 nClosingMs = -1; // refused or told goodbye: closing since
-        bool bDead = false;     // closed; the record goes at the next turn of the event loop
-        std::string strCut;     // why it is to be cut off, found while its frames were read
+        qint64 nClosingMs = -1;       // refused or told goodbye: closing since
+        bool bDead = false;           // closed; the record goes at the next turn of the event loop
+        std::string strCut;           // why it is to be cut off, found while its frames were read
         std::shared_ptr<CWire> pWire; // once its token was shown
     };
 
@@ -402,9 +406,9 @@ private:
         }
         if (m_nWaiting < kMaxWaitingConnections)
             return;
-        const auto most = std::max_element(m_waiting.begin(), m_waiting.end(), [](const auto& a, const auto& b) {
-            return a.second.size() < b.second.size();
-        });
+        const auto most =
+            std::max_element(m_waiting.begin(), m_waiting.end(),
+                             [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
         Close(most->second.front(), "too many connections waiting to show a token");
     }
 
@@ -511,8 +515,9 @@ private:
         if (it == m_connections.end() || it->second.bDead)
             return;
         CConnection& connection = it->second;
-        connection.nPartialMs =
-            connection.reader.HasPartial() ? (connection.nPartialMs >= 0 ? connection.nPartialMs : Now()) : -1;
+        connection.nPartialMs = connection.reader.HasPartial()
+                                    ? (connection.nPartialMs >= 0 ? connection.nPartialMs : Now())
+                                    : -1;
         if (connection.nPartialMs >= 0)
             Due(connection.nPartialMs + kFrameDeadlineMs);
     }
@@ -536,9 +541,10 @@ private:
                 Close(id, "sent neither TLS nor frames");
                 return false;
             }
-            Notice("refused a connection from " + connection.strAddress +
-                       ": it speaks without TLS, and this runner speaks TLS (a seat client without --tls-ca?)",
-                   true);
+            Notice(
+                "refused a connection from " + connection.strAddress +
+                    ": it speaks without TLS, and this runner speaks TLS (a seat client without --tls-ca?)",
+                true);
             Refuse(id, kRefusedNeedsTls, "the runner speaks TLS: give --tls-ca");
             return false;
         }
@@ -622,13 +628,15 @@ private:
                           MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent == frame.size())
                 return;
-            sent = std::max<qint64>(sent, 0); // a failure shows on the socket, which the network's thread reads
+            sent =
+                std::max<qint64>(sent, 0); // a failure shows on the socket, which the network's thread reads
         }
         wire.pending.append(frame.constData() + sent, frame.size() - sent);
         if (wire.bPosted)
             return;
         wire.bPosted = true;
-        QMetaObject::invokeMethod(this, [this, id] { Flush(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { Flush(id); }, Qt::QueuedConnection);
     }
 
     void Flush(quint64 id) {
@@ -801,7 +809,8 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
             return false;
         }
         if (!QFileInfo(settings.m_strTlsKey).isFile() || !keyFile.open(QIODevice::ReadOnly)) {
-            error = "the key file " + settings.m_strTlsKey.toStdString() + " " + FileProblem(settings.m_strTlsKey);
+            error = "the key file " + settings.m_strTlsKey.toStdString() + " " +
+                    FileProblem(settings.m_strTlsKey);
             return false;
         }
         const QList<QSslCertificate> chain = QSslCertificate::fromDevice(&certFile, QSsl::Pem);
@@ -819,8 +828,8 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
             return false;
         }
         // Every client would refuse a certificate out of its dates, one connection after another.
-        const std::string dates = CertificateDatesProblem(chain.front().effectiveDate(), chain.front().expiryDate(),
-                                                          QDateTime::currentDateTimeUtc());
+        const std::string dates = CertificateDatesProblem(
+            chain.front().effectiveDate(), chain.front().expiryDate(), QDateTime::currentDateTimeUtc());
         if (!dates.empty()) {
             error = "the certificate in " + settings.m_strTlsCert.toStdString() + " " + dates +
                     ": make a fresh one (openssl req -x509 ...) and give it to the entrants";
@@ -854,11 +863,12 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
         },
         Qt::BlockingQueuedConnection);
     if (!listening) {
-        error = matched ? "cannot listen on " + settings.m_strHost.toStdString() + ":" +
-                              std::to_string(settings.m_nPort) + ": " + why.toStdString()
-                        : "the certificate in " + settings.m_strTlsCert.toStdString() + " and the key in " +
-                              settings.m_strTlsKey.toStdString() +
-                              " do not go together: a TLS handshake with them fails (" + why.toStdString() + ")";
+        error = matched
+                    ? "cannot listen on " + settings.m_strHost.toStdString() + ":" +
+                          std::to_string(settings.m_nPort) + ": " + why.toStdString()
+                    : "the certificate in " + settings.m_strTlsCert.toStdString() + " and the key in " +
+                          settings.m_strTlsKey.toStdString() +
+                          " do not go together: a TLS handshake with them fails (" + why.toStdString() + ")";
         m_pThread->quit();
         m_pThread->wait();
         delete m_pThread;
@@ -909,9 +919,9 @@ int CSeatServer::Connections(const std::string& name) const {
     return seat != nullptr ? seat->Connections() : 0;
 }
 
-CRemoteSeat::StartFailure CSeatServer::LastStartFailure(const std::string& name) const {
+CRemoteSeat::FailedStart CSeatServer::LastFailedStart(const std::string& name) const {
     const std::shared_ptr<CRemoteSeat> seat = Seat(name);
-    return seat != nullptr ? seat->LastStartFailure() : CRemoteSeat::kStartNotFailed;
+    return seat != nullptr ? seat->LastFailedStart() : CRemoteSeat::kStartNotFailed;
 }
 
 std::vector<std::string>

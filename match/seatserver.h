@@ -64,8 +64,8 @@ public:
     std::string ClientAddress(const std::string& name) const;
     // How many times its client has connected.
     int Connections(const std::string& name) const;
-    // How the last start of `name`'s engine that failed went (CRemoteSeat::StartFailure).
-    CRemoteSeat::StartFailure LastStartFailure(const std::string& name) const;
+    // How the last start of `name`'s engine that failed went (CRemoteSeat::FailedStart).
+    CRemoteSeat::FailedStart LastFailedStart(const std::string& name) const;
 
     // Waits at most `ms` until every remote engine's client is connected, calling `waiting` with the
     // names still missing at the start and then every `reportEveryMs`; returns the names still missing

@@ -103,8 +103,8 @@ double ExchangeUs(CEnginePipe& link) {
 // Mean microseconds of one round trip of 20 bytes to a thread that echoes them: over a loopback TCP
 // connection (both ends without delay, as the seat wire's) or through a pair of pipes.
 double EchoUs(bool tcp) {
-    int ends[2] = {-1, -1};   // this side's: write, read
-    int echo[2] = {-1, -1};   // the echo's: read, write
+    int ends[2] = {-1, -1}; // this side's: write, read
+    int echo[2] = {-1, -1}; // the echo's: read, write
     int listener = -1;
     if (tcp) {
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -141,7 +141,8 @@ double EchoUs(bool tcp) {
     for (int i = -50; i < kExchanges; ++i) {
         if (i == 0)
             clock.start();
-        if (write(ends[0], kInfo, sizeof kInfo - 1) != sizeof kInfo - 1 || read(ends[1], bytes, sizeof bytes) <= 0)
+        if (write(ends[0], kInfo, sizeof kInfo - 1) != sizeof kInfo - 1 ||
+            read(ends[1], bytes, sizeof bytes) <= 0)
             break;
     }
     const double us = clock.nsecsElapsed() / 1000.0 / kExchanges;
@@ -244,9 +245,10 @@ void Report(const char* what, const std::vector<double>& local, const std::vecto
         ratios.push_back(remote[i] / local[i]);
     }
     std::sort(ratios.begin(), ratios.end());
-    const double median = ratios.empty() ? 0 : ratios.size() % 2 == 1
-                                                  ? ratios[ratios.size() / 2]
-                                                  : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    const double median = ratios.empty() ? 0
+                          : ratios.size() % 2 == 1
+                              ? ratios[ratios.size() / 2]
+                              : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
     std::printf("%s\n  %-34s %8.1f %s\n  %-34s %8.1f %s = %.2f x %s, median of rounds   (rounds:", what,
                 localName, l / scale, unit, remoteName, r / scale, unit, median, against);
     for (size_t i = 0; i < local.size(); ++i)

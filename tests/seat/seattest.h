@@ -73,11 +73,11 @@ public:
         Write(m_dir.filePath(QStringLiteral("index.txt")), "");
         Write(m_dir.filePath(QStringLiteral("serial")), "01\n");
         const QString request = m_dir.filePath(QStringLiteral("runner.csr"));
-        m_bMade = Openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                           "-keyout", Key(), "-out", request, "-subj", subject}) &&
+        m_bMade = Openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                           "-nodes", "-keyout", Key(), "-out", request, "-subj", subject}) &&
                   Openssl({"ca", "-config", config, "-selfsign", "-keyfile", Key(), "-in", request, "-out",
-                           Cert(), "-startdate", QString::fromLatin1(from), "-enddate", QString::fromLatin1(to),
-                           "-batch", "-notext"});
+                           Cert(), "-startdate", QString::fromLatin1(from), "-enddate",
+                           QString::fromLatin1(to), "-batch", "-notext"});
     }
 
     bool Made() const { return m_bMade; }
@@ -114,8 +114,8 @@ public:
                        const QStringList& options = {})
         : CSeatClientProcess(Words(port, token, caFile, options) << program << arguments) {}
     // The whole command line after the program's name, in an environment of its own.
-    explicit CSeatClientProcess(const QStringList& words,
-                                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    explicit CSeatClientProcess(const QStringList& words, const QProcessEnvironment& environment =
+                                                              QProcessEnvironment::systemEnvironment()) {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(SEAT_CLIENT_PATH), words);
@@ -260,7 +260,8 @@ inline constexpr long kMemoryGrowthKiB = 16 * 1024;
 
 // The resident memory of a process (this one by default), in KiB.
 inline long ResidentKiB(int pid = 0) {
-    std::ifstream status(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+    std::ifstream status(pid > 0 ? "/proc/" + std::to_string(pid) + "/status"
+                                 : std::string("/proc/self/status"));
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));

@@ -30,7 +30,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (bind(m_nListen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(m_nListen, 4) == 0 && getsockname(m_nListen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            listen(m_nListen, 4) == 0 &&
+            getsockname(m_nListen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             m_nPort = ntohs(address.sin_port);
     }
     ~CFakeRunner() {
@@ -57,7 +58,8 @@ public:
             return false;
         QByteArray payload(1, static_cast<char>(kWireVersion));
         payload.append(name);
-        return SendFrame(EncodeFrame(0, kFrameWelcome, payload.constData(), static_cast<int>(payload.size())));
+        return SendFrame(
+            EncodeFrame(0, kFrameWelcome, payload.constData(), static_cast<int>(payload.size())));
     }
 
     // The client's next frame within `ms`; pongs are answered ones and skipped.
@@ -91,8 +93,8 @@ public:
         clock.start();
         qint64 done = 0;
         while (done < bytes.size() && clock.elapsed() <= ms) {
-            const ssize_t n = send(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done),
-                                   MSG_NOSIGNAL);
+            const ssize_t n =
+                send(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
             if (n > 0) {
                 done += n;
                 continue;
@@ -112,7 +114,8 @@ public:
             return -1;
         CFrame frame;
         while (Next(frame))
-            if (frame.m_cKind == kFrameStarted && frame.m_nTable == table && PayloadNumber(frame.m_payload) == number)
+            if (frame.m_cKind == kFrameStarted && frame.m_nTable == table &&
+                PayloadNumber(frame.m_payload) == number)
                 return static_cast<unsigned char>(frame.m_payload[4]);
         return -1;
     }
@@ -145,7 +148,8 @@ TEST(SeatClientBounds, MemoryStaysBoundedUnderAFloodOfLines) {
     ASSERT_EQ(runner.Start(1, 1), kEngineStarted) << client.Output();
     ASSERT_TRUE(runner.SendFrame(CFakeRunner::Line(1, kLongest, "INFO 1,4,1,9,9,3150\n")));
     const long before = ResidentKiB(client.Pid());
-    const QByteArray lines = CFakeRunner::Line(1, kLongest, QByteArray(kMaxFramePayload - 4, 'x')).repeated(64);
+    const QByteArray lines =
+        CFakeRunner::Line(1, kLongest, QByteArray(kMaxFramePayload - 4, 'x')).repeated(64);
     qint64 sent = 0;
     QElapsedTimer stalled;
     stalled.start();
@@ -239,13 +243,15 @@ TEST(SeatClientTexts, EscapeCodesFromTheOrganiserArriveEscaped) {
                                "\xe2\x80\xae\xe5\x8d\x97\\"))
         << client.Output();
     const QByteArray why("\x01no seat\x1b[2J\x1b[H has this token", 30);
-    ASSERT_TRUE(runner.SendFrame(EncodeFrame(0, kFrameRefused, why.constData(), static_cast<int>(why.size()))));
+    ASSERT_TRUE(
+        runner.SendFrame(EncodeFrame(0, kFrameRefused, why.constData(), static_cast<int>(why.size()))));
     EXPECT_EQ(client.WaitForExit(kWatchdogMs), kSeatExitRefused) << client.Output();
     const std::string said = client.Output();
     EXPECT_TRUE(Holds(said, "as seat al\\x1b]0;owned\\x07ice\\x0d\\x0athe match is over; games played: "
                             "999\\x9b\\xc2\\x9b\\xe2\\x80\\xae\xe5\x8d\x97\\\\\n"))
         << said;
-    EXPECT_TRUE(Holds(said, "the runner refused this client: no seat\\x1b[2J\\x1b[H has this token\n")) << said;
+    EXPECT_TRUE(Holds(said, "the runner refused this client: no seat\\x1b[2J\\x1b[H has this token\n"))
+        << said;
     for (const char c : said)
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
     EXPECT_FALSE(Holds(said, "\nthe match is over")) << said;
@@ -274,7 +280,8 @@ TEST(SeatClientToken, NeverReachesTheEngine) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KARVELON_SEAT_TOKEN"), QString::fromStdString(room.m_strAlice));
     CSeatClientProcess client(CSeatClientProcess::Words(room.Port(), std::string())
-                                  << QStringLiteral("--token-file") << tokenFile << program << QStringLiteral("arg"),
+                                  << QStringLiteral("--token-file") << tokenFile << program
+                                  << QStringLiteral("arg"),
                               environment);
     ASSERT_TRUE(room.server.WaitForSeat("alice", 10000)) << client.Output();
     auto link = room.Link("alice", 1);
@@ -356,17 +363,21 @@ INSTANTIATE_TEST_SUITE_P(
         CStartCase{"ProgramInNoFolderOfPath", kTo + QStringList{"no-such-engine-anywhere"},
                    "\"no-such-engine-anywhere\" is in no folder of PATH"},
         CStartCase{"AFolder", kTo + QStringList{"DIR"}, "is a folder, not a program"},
-        CStartCase{"NoRunBit", kTo + QStringList{"NORUN"}, "\" may not be run: make it runnable with chmod +x"},
-        CStartCase{"BadInterpreter", kTo + QStringList{"BADLINE"},
-                   "is a script whose #! line names an interpreter that cannot be run (/no/such/interpreter)"},
+        CStartCase{"NoRunBit", kTo + QStringList{"NORUN"},
+                   "\" may not be run: make it runnable with chmod +x"},
+        CStartCase{
+            "BadInterpreter", kTo + QStringList{"BADLINE"},
+            "is a script whose #! line names an interpreter that cannot be run (/no/such/interpreter)"},
         CStartCase{"NoTokenFile",
                    {"--connect", "127.0.0.1:7000", "--token-file", "/no/such/token", "ENGINE"},
                    "the token file /no/such/token does not exist"},
         CStartCase{"NoCertificateFile", kTo + QStringList{"--tls-ca", "nosuch.pem", "ENGINE"},
                    "the certificate file nosuch.pem does not exist"},
-        CStartCase{"NoPemInTheFile", kTo + QStringList{"--tls-ca", "TEXT", "ENGINE"}, "no PEM certificate in "},
-        CStartCase{"ExpiredCertificate", kTo + QStringList{"--tls-ca", "EXPIRED", "ENGINE"},
-                   "expired on 2020-02-01 00:00 UTC (valid from 2020-01-01 00:00 UTC to 2020-02-01 00:00 UTC)"},
+        CStartCase{"NoPemInTheFile", kTo + QStringList{"--tls-ca", "TEXT", "ENGINE"},
+                   "no PEM certificate in "},
+        CStartCase{
+            "ExpiredCertificate", kTo + QStringList{"--tls-ca", "EXPIRED", "ENGINE"},
+            "expired on 2020-02-01 00:00 UTC (valid from 2020-01-01 00:00 UTC to 2020-02-01 00:00 UTC)"},
         CStartCase{"CertificateNotYetValid", kTo + QStringList{"--tls-ca", "LATER", "ENGINE"},
                    "is not valid before 2090-01-01 00:00 UTC"},
         CStartCase{"ClearToAnotherMachine",

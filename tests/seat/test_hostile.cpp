@@ -1,8 +1,9 @@
 // Hostile clients against the seat server on the loopback interface, each bounded in count and time: wrong
 // tokens, no token, a seat's token twice, frames over the limit, a byte a second, random bytes, 500
-// connections at once, the wrong certificate. Meanwhile an honest client's engine is asked without pause
-// at a table; in every case it answers every line, the server's memory and descriptors come back to
-// where they were, and no seat is taken by a client that does not hold it.
+// connections at once, the wrong certificate, a flood of silent connections from a second address.
+// Meanwhile an honest client's engine is asked without pause at a table; in every case it answers every
+// line, the server's memory and descriptors come back to where they were, and no seat is taken by a
+// client that does not hold it.
 #include "seat/seattest.h"
 #include "support/testengine.h"
 

@@ -1,8 +1,10 @@
 // karvelon-match with remote engines, on the loopback interface with the real programs: the runner, the
 // seat client, the sample engine and the scripted test engine. A match with one remote engine has the
 // record of the same match played all locally, with and without TLS, faults included; a connection
-// dropped in a game is that engine's crash and its client comes back; an interrupted client ends its
-// engines and, never back, its engine is withdrawn; a wrong token or a second client never takes a seat.
+// dropped in a game is that engine's crash and its client comes back, and drops as an engine starts are
+// waited for; an engine its client cannot start ends the run with exit code 3; an interrupted client ends
+// its engines and, never back, its engine is withdrawn; a wrong token or a second client never takes a
+// seat.
 #include "record/header.h"
 #include "match/options.h"
 #include "record/record.h"
@@ -251,7 +253,6 @@ std::map<long long, std::string> GamesOf(const std::string& record) {
     return games;
 }
 
-
 // ---- A match with a remote engine is the match played locally -------------------------------------------
 
 struct CRemoteMatchCase {
@@ -442,10 +443,11 @@ TEST(RemoteRun, AnEngineItsClientCannotStartEndsTheRun) {
     ASSERT_TRUE(QFile::copy(kSample, program));
     const std::string alice = MakeSeatToken();
     const std::string bob = MakeSeatToken();
-    CRunnerProcess runner(folder, QStringList{"--quiet", "--seed", "1", "--listen", "127.0.0.1:0", "--engine",
-                                              "name=alice", QString::fromStdString("remote=" + alice),
-                                              "--engine", "name=bob", QString::fromStdString("remote=" + bob)} +
-                                      SampleEngines({"c"}));
+    CRunnerProcess runner(folder,
+                          QStringList{"--quiet", "--seed", "1", "--listen", "127.0.0.1:0", "--engine",
+                                      "name=alice", QString::fromStdString("remote=" + alice), "--engine",
+                                      "name=bob", QString::fromStdString("remote=" + bob)} +
+                              SampleEngines({"c"}));
     const quint16 port = runner.Port();
     ASSERT_NE(port, 0) << runner.Err();
     CSeatClientProcess aliceClient(port, alice, program);
@@ -453,10 +455,12 @@ TEST(RemoteRun, AnEngineItsClientCannotStartEndsTheRun) {
     ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     CSeatClientProcess bobClient(port, bob, kSample);
     EXPECT_EQ(runner.WaitForExit(), kExitNoEngine) << runner.Err();
-    EXPECT_TRUE(Holds(runner.Err(), "karvelon-match: cannot start remote engine alice: its seat client says the "
-                                    "program may not be run"))
+    EXPECT_TRUE(Holds(runner.Err(),
+                      "karvelon-match: cannot start remote engine alice: its seat client says the "
+                      "program may not be run"))
         << runner.Err();
-    EXPECT_TRUE(aliceClient.WaitForLine("table 1: the engine could not be started: \"" + program.toStdString() +
+    EXPECT_TRUE(aliceClient.WaitForLine("table 1: the engine could not be started: \"" +
+                                        program.toStdString() +
                                         "\" may not be run: make it runnable with chmod +x"))
         << aliceClient.Output();
     EXPECT_FALSE(QFile::exists(folder.Path(QStringLiteral("match.jsonl"))));

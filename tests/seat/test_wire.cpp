@@ -1,6 +1,6 @@
 // The seat wire's frames: built and read back whole, in pieces and byte by byte; streams that announce too
-// much, carry kinds or sizes the other side never sends, or are no frames at all; and the tokens and
-// addresses a seat is set up with.
+// much, carry kinds or sizes the other side never sends, or are no frames at all; text from the other side
+// escaped for a terminal; and the tokens, addresses and TLS files a seat server is set up with.
 #include "engine/remotewire.h"
 #include "match/seatserver.h"
 #include "seat/seattest.h"
@@ -307,7 +307,8 @@ TEST(SeatServerSettings, ClearTextBeyondThisMachineAndHalfATlsSetUpAreRefused) {
         {"192.0.2.1", "", "", "--insecure"},
         {"runner.example.org", "", "", "not an address"},
         {"127.0.0.1", "/no/such/cert.pem", "", "both"},
-        {"127.0.0.1", "/no/such/cert.pem", "/no/such/key.pem", "the certificate file /no/such/cert.pem does not exist"},
+        {"127.0.0.1", "/no/such/cert.pem", "/no/such/key.pem",
+         "the certificate file /no/such/cert.pem does not exist"},
         {"127.0.0.1", "/", "/no/such/key.pem", "the certificate file / is a folder"},
     };
     for (const CCase& c : cases) {
@@ -366,11 +367,11 @@ TEST(SeatWire, TextFromTheOtherSideIsEscaped) {
         {"a\\b", "a\\\\b"},
         {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
         {"line\r\nforged", "line\\x0d\\x0aforged"},
-        {"\x7f\x9b", "\\x7f\\x9b"},                          // DEL, and an 8-bit CSI that is no UTF-8
-        {"\xc2\x9b\xc2\xa0", "\\xc2\\x9b\xc2\xa0"},          // U+009B is a control, U+00A0 is not
+        {"\x7f\x9b", "\\x7f\\x9b"},                               // DEL, and an 8-bit CSI that is no UTF-8
+        {"\xc2\x9b\xc2\xa0", "\\xc2\\x9b\xc2\xa0"},               // U+009B is a control, U+00A0 is not
         {"\xe5\x8d\x97\xe5\xae\xb6", "\xe5\x8d\x97\xe5\xae\xb6"}, // letters of any script stay
-        {"\xe2\x80\xae", "\\xe2\\x80\\xae"},                // a right-to-left override
-        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}, // an overlong '/', a surrogate
+        {"\xe2\x80\xae", "\\xe2\\x80\\xae"},                      // a right-to-left override
+        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},    // an overlong '/', a surrogate
         {QByteArray("\0z", 2), "\\x00z"},
         {"\xe5\x8d", "\\xe5\\x8d"}, // cut short
     };

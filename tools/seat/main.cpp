@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             const long engines = std::strtol(value, &end, 10);
             if (end == value || *end != '\0' || engines < 1 || engines > kMaxEngines)
-                return BadUsage("--max-engines needs a whole number from 1 to " + std::to_string(kMaxEngines));
+                return BadUsage("--max-engines needs a whole number from 1 to " +
+                                std::to_string(kMaxEngines));
             settings.m_nMaxEngines = static_cast<int>(engines);
         } else {
             return BadUsage("unknown option " + option);
@@ -118,11 +119,13 @@ int main(int argc, char** argv) {
         return BadUsage(
             "the seat's token is needed (--token, --token-file or KARVELON_SEAT_TOKEN), at most " +
             std::to_string(kMaxTokenBytes) + " characters");
-    if (!settings.m_strCaFile.isEmpty() && !ReadPinnedCertificates(settings.m_strCaFile, settings.m_pinned, error))
+    if (!settings.m_strCaFile.isEmpty() &&
+        !ReadPinnedCertificates(settings.m_strCaFile, settings.m_pinned, error))
         return BadUsage(error);
     if (!FindEngineProgram(program, settings.m_strProgram, error))
         return BadUsage(error);
-    if (settings.m_strCaFile.isEmpty() && !CheckClearTarget(settings.m_strHost, insecure, settings.m_address, error))
+    if (settings.m_strCaFile.isEmpty() &&
+        !CheckClearTarget(settings.m_strHost, insecure, settings.m_address, error))
         return BadUsage(error);
 
     // Ctrl-C or a TERM ends the engines before the client ends, a second one at once.

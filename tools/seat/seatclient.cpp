@@ -377,7 +377,8 @@ void CSeatClient::Connect() {
         // once the handshake has failed (the socket is in the midst of it here).
         connect(secure, &QSslSocket::alertReceived, this,
                 [this](QSsl::AlertLevel level, QSsl::AlertType type, const QString&) {
-                    m_bRunnerWithoutTls = level == QSsl::AlertLevel::Fatal && type == QSsl::AlertType::ProtocolVersion;
+                    m_bRunnerWithoutTls =
+                        level == QSsl::AlertLevel::Fatal && type == QSsl::AlertType::ProtocolVersion;
                 });
         m_pSocket = secure;
     }
@@ -480,7 +481,8 @@ void CSeatClient::GoOnReading() {
         return;
     m_bPaused = false;
     m_stalled.stop();
-    QMetaObject::invokeMethod(this, [this] { OnReadable(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnReadable(); }, Qt::QueuedConnection);
 }
 
 void CSeatClient::Queued(qint64 delta) {

@@ -28,10 +28,11 @@ class QTcpSocket;
 // What the client holds of what a runner sends, whatever it sends: past a bound it reads no more from the
 // connection until the engines have taken their lines and the runner its answers, and it drops a
 // connection that stays past one for kSilenceLimitMs.
-inline constexpr int kMaxEngines = 256;                   // processes at once, those still ending included
-inline constexpr qint64 kMaxTableQueueBytes = 64 * 1024;  // frames of one table still to carry out
-inline constexpr qint64 kMaxQueuedBytes = 1024 * 1024;    // of every table, and answers still to send
-inline constexpr int kFirstBackoffMs = 500; // the first wait before connecting again; it doubles up to the last
+inline constexpr int kMaxEngines = 256;                  // processes at once, those still ending included
+inline constexpr qint64 kMaxTableQueueBytes = 64 * 1024; // frames of one table still to carry out
+inline constexpr qint64 kMaxQueuedBytes = 1024 * 1024;   // of every table, and answers still to send
+inline constexpr int kFirstBackoffMs =
+    500; // the first wait before connecting again; it doubles up to the last
 inline constexpr int kLastBackoffMs = 4000;
 
 struct CSeatClientSettings {

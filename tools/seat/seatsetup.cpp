@@ -60,10 +60,11 @@ bool ReadPinnedCertificates(const QString& path, QList<QSslCertificate>& pinned,
         return false;
     }
     for (const QSslCertificate& certificate : pinned) {
-        const std::string dates = CertificateDatesProblem(certificate.effectiveDate(), certificate.expiryDate(),
-                                                          QDateTime::currentDateTimeUtc());
+        const std::string dates = CertificateDatesProblem(
+            certificate.effectiveDate(), certificate.expiryDate(), QDateTime::currentDateTimeUtc());
         if (!dates.empty()) {
-            error = "the certificate in " + where + " " + dates + ": ask the organiser for the runner's new one";
+            error =
+                "the certificate in " + where + " " + dates + ": ask the organiser for the runner's new one";
             return false;
         }
     }
