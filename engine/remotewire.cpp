@@ -2,6 +2,8 @@
 // before anything is kept.
 #include "engine/remotewire.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -267,6 +269,15 @@ std::string EscapedText(const QByteArray& text) {
         }
     }
     return shown;
+}
+
+std::string SeatFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return "does not exist";
+    if (info.isDir())
+        return "is a folder";
+    return "cannot be read";
 }
 
 std::string CertificateDatesProblem(const QDateTime& from, const QDateTime& to, const QDateTime& now) {

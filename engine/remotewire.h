@@ -154,6 +154,10 @@ bool SplitHostPort(const QString& text, QString& host, quint16& port);
 // UTF-8) as \xHH, so nothing it holds can move the cursor, change the terminal or forge a line.
 std::string EscapedText(const QByteArray& text);
 
+// Why a file a seat is set up with (a certificate, a key, a token) cannot be read: "does not exist", "is a
+// folder" or "cannot be read".
+std::string SeatFileProblem(const QString& path);
+
 // Why a certificate valid from `from` to `to` is not valid at `now`, with its dates: "expired on
 // 2024-03-01 12:00 UTC (valid from ... to ...)"; empty when it is valid.
 std::string CertificateDatesProblem(const QDateTime& from, const QDateTime& to, const QDateTime& now);

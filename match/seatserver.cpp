@@ -78,16 +78,6 @@ std::string SourceOf(const QHostAddress& address) {
 constexpr char kNoTlsAlert[] = {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x46};
 constexpr char kTlsRecordHandshake = 0x16;
 
-// Why a file named by the organiser cannot be read: missing, a folder, or not ours to read.
-std::string FileProblem(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return "does not exist";
-    if (info.isDir())
-        return "is a folder";
-    return "cannot be read";
-}
-
 // A TLS handshake with this machine, the server's side with `config`: a private key that does not
 // belong to the certificate fails here, before any client comes, not at every connection.
 class CHandshakeProbe final : public QTcpServer {
@@ -805,12 +795,12 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
         QFile keyFile(settings.m_strTlsKey);
         if (!QFileInfo(settings.m_strTlsCert).isFile() || !certFile.open(QIODevice::ReadOnly)) {
             error = "the certificate file " + settings.m_strTlsCert.toStdString() + " " +
-                    FileProblem(settings.m_strTlsCert);
+                    SeatFileProblem(settings.m_strTlsCert);
             return false;
         }
         if (!QFileInfo(settings.m_strTlsKey).isFile() || !keyFile.open(QIODevice::ReadOnly)) {
             error = "the key file " + settings.m_strTlsKey.toStdString() + " " +
-                    FileProblem(settings.m_strTlsKey);
+                    SeatFileProblem(settings.m_strTlsKey);
             return false;
         }
         const QList<QSslCertificate> chain = QSslCertificate::fromDevice(&certFile, QSsl::Pem);

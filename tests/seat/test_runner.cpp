@@ -241,6 +241,13 @@ QStringList RemoteArgs(const std::string& token, const QStringList& more) {
            more + SampleEngines({"b", "c"});
 }
 
+// The match of seed 3 with alice's engine run here, into local.jsonl.
+CRun PlayLocally(const CMatchFolder& folder) {
+    return RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl", "alice=" + kSample} +
+                        SampleEngines({"b", "c"}),
+                    folder.Path(QString()));
+}
+
 // Every game line of the record, by its game.
 std::map<long long, std::string> GamesOf(const std::string& record) {
     std::map<long long, std::string> games;
@@ -352,10 +359,7 @@ class DroppedConnection : public ::testing::TestWithParam<CDropCase> {};
 TEST_P(DroppedConnection, IsACrashInAGameAndTheClientComesBack) {
     const CDropCase& c = GetParam();
     CMatchFolder folder;
-    const CRun local =
-        RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl", "alice=" + kSample} +
-                     SampleEngines({"b", "c"}),
-                 folder.Path(QString()));
+    const CRun local = PlayLocally(folder);
     ASSERT_EQ(local.m_nExit, 0) << local.m_strErr;
     const std::string token = MakeSeatToken();
     CRunnerProcess runner(folder, RemoteArgs(token, {"--seed", "3", "--connect-timeout", "30"}));
@@ -414,10 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
 // match is the local one, with no fault and no withdrawal.
 TEST(RemoteRun, DropsWhileAnEngineStartsAreWaitedFor) {
     CMatchFolder folder;
-    const CRun local =
-        RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl", "alice=" + kSample} +
-                     SampleEngines({"b", "c"}),
-                 folder.Path(QString()));
+    const CRun local = PlayLocally(folder);
     ASSERT_EQ(local.m_nExit, 0) << local.m_strErr;
     const std::string token = MakeSeatToken();
     CRunnerProcess runner(folder, RemoteArgs(token, {"--seed", "3", "--connect-timeout", "30"}));

@@ -250,13 +250,18 @@ void CTableEngine::Watch() {
         m_pRoom->setEnabled(room);
 }
 
-bool CTableEngine::Kill() {
+// Nothing is waited for any more: no question, no line, no pipe.
+void CTableEngine::Unwatch() {
     m_pOutput.reset();
     m_pRoom.reset();
     m_cAsked = 0;
     m_nLineDone = 0;
     m_bLineTimed = false;
     m_lineTime.stop();
+}
+
+bool CTableEngine::Kill() {
+    Unwatch();
     if (m_pChild == nullptr)
         return false;
     const int pid = m_pChild->ProcessId();
@@ -270,12 +275,7 @@ bool CTableEngine::Kill() {
 
 // The engine sees the end of its input and has its grace; frames after the release wait for the next start.
 bool CTableEngine::Release(int graceMs) {
-    m_pOutput.reset();
-    m_pRoom.reset();
-    m_cAsked = 0;
-    m_nLineDone = 0;
-    m_bLineTimed = false;
-    m_lineTime.stop();
+    Unwatch();
     if (m_pChild == nullptr)
         return false;
     m_pChild->CloseInput();
@@ -543,14 +543,7 @@ bool CSeatClient::OnFrame(const CFrame& received) {
         for (auto& [table, engine] : m_tables)
             m_nEndedAtBye += engine->LetGo(kMaxGraceMs) ? 1 : 0;
         m_tables.clear();
-        m_bPaused = false;
-        m_stalled.stop();
-        if (m_pSocket != nullptr) {
-            m_pSocket->disconnect(this);
-            m_pSocket->abort();
-            m_pSocket->deleteLater();
-            m_pSocket = nullptr;
-        }
+        CloseSocket();
         m_retry.stop();
         LookAtEndings();
         return false;
@@ -647,15 +640,8 @@ void CSeatClient::Drop(const std::string& why) {
         Finish(kExitBadUsage);
         return;
     }
-    QTcpSocket* socket = m_pSocket;
-    m_pSocket = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
     const bool welcomed = m_bWelcomed;
-    m_bWelcomed = false;
-    m_bPaused = false;
-    m_stalled.stop();
+    CloseSocket();
     const int engines = EndEngines();
     const int waitMs =
         m_nBackoffMs + static_cast<int>(QRandomGenerator::global()->bounded(m_nBackoffMs / 4 + 1));
@@ -692,12 +678,19 @@ void CSeatClient::Finish(int code) {
     EndEndings();
     m_retry.stop();
     m_watch.stop();
-    m_stalled.stop();
-    if (m_pSocket != nullptr) {
-        m_pSocket->disconnect(this);
-        m_pSocket->abort();
-        m_pSocket->deleteLater();
-        m_pSocket = nullptr;
-    }
+    CloseSocket();
     QCoreApplication::exit(code);
+}
+
+// The socket goes at the next turn of the event loop: one of its own signals may be running now.
+void CSeatClient::CloseSocket() {
+    m_bWelcomed = false;
+    m_bPaused = false;
+    m_stalled.stop();
+    if (m_pSocket == nullptr)
+        return;
+    m_pSocket->disconnect(this);
+    m_pSocket->abort();
+    m_pSocket->deleteLater();
+    m_pSocket = nullptr;
 }

@@ -84,6 +84,7 @@ private:
     void Watch();
     void Pop();
     void Clear();
+    void Unwatch();
     bool Kill();
     bool Release(int graceMs);
     CEngineState State();
@@ -150,6 +151,7 @@ private:
     bool OverBounds() const;
     void GoOnReading();
     void Drop(const std::string& why);
+    void CloseSocket();
     int EndEngines();
     int EndEndings();
     void Finish(int code);

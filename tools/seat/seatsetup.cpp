@@ -13,16 +13,6 @@
 
 namespace {
 
-// Why a file named on the command line cannot be read: it is missing, a folder, or not ours to read.
-std::string FileProblem(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return "does not exist";
-    if (info.isDir())
-        return "is a folder";
-    return "cannot be read";
-}
-
 bool IsThisMachine(const QHostAddress& address) {
     if (address.isLoopback())
         return true;
@@ -38,7 +28,7 @@ bool ReadTokenFile(const std::string& path, QByteArray& token, std::string& erro
     const QString name = QFile::decodeName(path.c_str());
     QFile file(name);
     if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = "the token file " + path + " " + FileProblem(name);
+        error = "the token file " + path + " " + SeatFileProblem(name);
         return false;
     }
     token = file.readLine(kMaxTokenBytes + 2).trimmed();
@@ -51,7 +41,7 @@ bool ReadPinnedCertificates(const QString& path, QList<QSslCertificate>& pinned,
     const std::string where = path.toStdString();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = "the certificate file " + where + " " + FileProblem(path);
+        error = "the certificate file " + where + " " + SeatFileProblem(path);
         return false;
     }
     pinned = QSslCertificate::fromDevice(&file, QSsl::Pem);
