@@ -71,6 +71,12 @@ public:
     // Writes all `length` bytes, waiting at most `timeoutMs` for room in the pipe; false when they could
     // not all be written (the program reads no more, or its input is closed). Never raises SIGPIPE.
     bool Write(const char* bytes, int length, int timeoutMs);
+    // Writes what fits in the pipe now, without waiting: the count written (0 while the pipe is full), -1
+    // once nothing more can be written (the program reads no more, or its input is closed). Never raises
+    // SIGPIPE.
+    int WriteSome(const char* bytes, int length);
+    // The descriptor the program's input is written to, for waiting until it has room; -1 when closed.
+    int InputHandle() const { return m_fdInput; }
     // Waits at most `ms` for output; true when output is waiting. Returns at once when the output ends.
     bool WaitReadable(int ms);
     // One read of at most `size` bytes: the count read, 0 when nothing is waiting, -1 once the output

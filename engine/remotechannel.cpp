@@ -50,8 +50,9 @@ bool CRemoteSeat::TakeAnswer(CSlot& slot, const CFrame& frame) {
         slot.bStarted = true;
         slot.nStale = 0;
         const int result = static_cast<unsigned char>(frame.m_payload[4]);
+        slot.nStartCode = result;
         slot.nStartResult =
-            result <= kEngineNotStarted ? static_cast<EngineStart>(result) : kEngineNotStarted;
+            result <= kEngineNoWorkingDir ? static_cast<EngineStart>(result) : kEngineNotStarted;
         slot.state.m_bRunning = slot.nStartResult == kEngineStarted;
         slot.nAsk = kAskNone;
         return true;
@@ -76,15 +77,18 @@ bool CRemoteSeat::TakeAnswer(CSlot& slot, const CFrame& frame) {
 }
 
 bool CRemoteSeat::OnFrame(const CFrame& frame) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const auto it = m_slots.find(frame.m_nTable);
     // Only engines started through this connection can answer on it.
     if (!m_bConnected || it == m_slots.end() || it->second.nConnection != m_nConnection)
         return false;
     CSlot& slot = it->second;
     if (TakeAnswer(slot, frame)) {
-        m_changed.notify_all();
+        // The table's wakeup may go once the slot is let go, so it is raised under the lock; a waiter on
+        // the condition is told once the lock is free for it, so it does not wake only to wait for it.
         Wake(slot);
+        lock.unlock();
+        m_changed.notify_all();
         return true;
     }
     if (slot.nStale > 0 && (!slot.bStarted || slot.bClosed)) {
@@ -135,8 +139,23 @@ const CRemoteSeat::CSlot* CRemoteSeat::Held(int table, quint32 start) const {
 // A start takes the table's slot from whichever channel held it; the client ends the engine it ran there
 // before it starts the new one, and answers what it was asked before in order, so those answers come
 // first.
-EngineStart CRemoteSeat::Start(int table, quint32& start, CWakeup* wakeup) {
+CRemoteSeat::FailedStart CRemoteSeat::LastFailedStart() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nLastFailure;
+}
+
+EngineStart CRemoteSeat::Start(int table, quint32& start, CWakeup* wakeup, FailedStart& failure, int& code) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const EngineStart result = StartLocked(lock, table, start, wakeup, failure, code);
+    if (failure != kStartNotFailed)
+        m_nLastFailure = failure;
+    return result;
+}
+
+EngineStart CRemoteSeat::StartLocked(std::unique_lock<std::mutex>& lock, int table, quint32& start,
+                                     CWakeup* wakeup, FailedStart& failure, int& code) {
+    failure = kStartUnreached;
+    code = kEngineNotStarted;
     CSlot& slot = m_slots[table];
     const bool sameConnection = slot.nConnection == m_nConnection;
     const int stale = sameConnection ? slot.nStale + (slot.nAsk != kAskNone ? 1 : 0) : 0;
@@ -158,11 +177,17 @@ EngineStart CRemoteSeat::Start(int table, quint32& start, CWakeup* wakeup) {
         slot.nAsk = kAskNone;
         ++slot.nStale;
         slot.bClosed = true;
-        if (!Lost(slot))
+        if (!Lost(slot)) {
+            failure = kStartUnanswered;
             Send(EncodeFrame(table, kFrameKill));
+        }
         return kEngineNotStarted;
     }
-    return slot.bStarted ? slot.nStartResult : kEngineNotStarted;
+    if (!slot.bStarted)
+        return kEngineNotStarted; // the connection dropped first
+    code = slot.nStartCode;
+    failure = slot.nStartResult == kEngineStarted ? kStartNotFailed : kStartRefused;
+    return slot.nStartResult;
 }
 
 bool CRemoteSeat::Write(int table, quint32 start, const char* bytes, int length, int timeoutMs) {
@@ -296,10 +321,12 @@ void CRemoteSeat::Close(int table, quint32 start, char kind, int graceMs) {
 
 CRemoteChannel::~CRemoteChannel() { End(); }
 
-EngineStart CRemoteChannel::Start() { return m_pSeat->Start(m_nTable, m_nStart, m_pWakeup); }
+EngineStart CRemoteChannel::Start() {
+    return m_pSeat->Start(m_nTable, m_nStart, m_pWakeup, m_nFailure, m_nStartCode);
+}
 
-std::string CRemoteChannel::StartFailure(const std::string& name, EngineStart result) const {
-    return "cannot start remote engine " + name + ": " + RemoteStartProblem(result, m_pSeat->IsConnected());
+std::string CRemoteChannel::StartFailure(const std::string& name, EngineStart /*result*/) const {
+    return "cannot start remote engine " + name + ": " + RemoteStartProblem(m_nFailure, m_nStartCode);
 }
 
 bool CRemoteChannel::Write(const char* bytes, int length, int timeoutMs) {
@@ -322,15 +349,35 @@ void CRemoteChannel::End() { m_pSeat->Close(m_nTable, m_nStart, kFrameKill, 0); 
 
 void CRemoteChannel::Release(int graceMs) { m_pSeat->Close(m_nTable, m_nStart, kFrameRelease, graceMs); }
 
-std::string RemoteStartProblem(EngineStart result, bool connected) {
-    if (!connected)
+// The reasons of a local program's start (StartProblem), as the seat client gives them: the runner knows
+// no path on the entrant's machine.
+std::string RemoteStartProblem(CRemoteSeat::FailedStart failure, int code) {
+    if (failure == CRemoteSeat::kStartUnreached)
         return "its seat client is not connected";
-    switch (result) {
+    if (failure == CRemoteSeat::kStartUnanswered)
+        return "its seat client did not answer in time";
+    const std::string says = "its seat client says ";
+    switch (code) {
     case kEngineNoProgram:
-        return "its seat client found no program to start";
+        return says + "the program does not exist";
+    case kEngineIsFolder:
+        return says + "the program is a folder, not a program";
+    case kEngineNotAFile:
+        return says + "the program is not a file that can be run";
+    case kEngineNotExecutable:
+        return says + "the program may not be run (it is not runnable: chmod +x)";
+    case kEngineBadFormat:
+        return says + "the program is not a program its system can run: neither a program built for that "
+                      "machine nor a script whose first line (#!/bin/sh, say) names its interpreter";
+    case kEngineNoInterpreter:
+        return says + "the program is a script whose #! line names an interpreter that cannot be run";
+    case kEngineNoWorkingDir:
+        return says + "the program's folder does not exist";
     case kEngineNoPipes:
-        return "its seat client could not make the pipes to its program";
+        return says + "the pipes to the program could not be made (too many open files?)";
+    case kStartedNoRoom:
+        return says + "it runs as many engines as it may, those still ending included (its --max-engines)";
     default:
-        return "its seat client could not start its program, or did not answer in time";
+        return says + "its system refused to start the program";
     }
 }

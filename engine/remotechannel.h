@@ -47,6 +47,12 @@ public:
     // Waits at most `ms` for a client to be connected; true when one is.
     bool WaitConnected(int ms) const;
 
+    // How a start that did not start the engine went: its client was not there or its connection dropped
+    // meanwhile, it did not answer in time, or it answered why not.
+    enum FailedStart : int { kStartNotFailed, kStartUnreached, kStartUnanswered, kStartRefused };
+    // How the last start through this seat that failed went, at whichever table.
+    FailedStart LastFailedStart() const;
+
 private:
     friend class CRemoteChannel;
 
@@ -60,8 +66,10 @@ private:
         int nReadSize = 0;
         bool bStarted = false; // the client answered this start
         EngineStart nStartResult = kEngineNotStarted;
-        bool bClosed = false; // ended or released here
-        QByteArray held;      // bytes of a read that came after the table stopped waiting for them
+        int nStartCode =
+            kEngineNotStarted; // the client's answer as it came: an EngineStart or kStartedNoRoom
+        bool bClosed = false;  // ended or released here
+        QByteArray held;       // bytes of a read that came after the table stopped waiting for them
         bool bAvailable = false;
         bool bOutputEnded = false;
         bool bInputBroken = false;
@@ -70,7 +78,10 @@ private:
         CWakeup* pWakeup = nullptr; // raised when an answer comes or the connection goes; null: none
     };
 
-    EngineStart Start(int table, quint32& start, CWakeup* wakeup);
+    // Starts the table's engine; `failure` and `code` say how a start that failed went.
+    EngineStart Start(int table, quint32& start, CWakeup* wakeup, FailedStart& failure, int& code);
+    EngineStart StartLocked(std::unique_lock<std::mutex>& lock, int table, quint32& start, CWakeup* wakeup,
+                            FailedStart& failure, int& code);
     bool Write(int table, quint32 start, const char* bytes, int length, int timeoutMs);
     int Read(int table, quint32 start, char* buffer, int size, int ms);
     bool WaitReadable(int table, quint32 start, int ms);
@@ -98,6 +109,7 @@ private:
     int m_nConnection = 0; // counts connections
     std::string m_strAddress;
     quint32 m_nLastStart = 0;
+    FailedStart m_nLastFailure = kStartNotFailed;
     std::map<int, CSlot> m_slots; // by table
 };
 
@@ -133,10 +145,13 @@ private:
     int m_nTable;
     quint32 m_nStart = 0;
     CWakeup* m_pWakeup = nullptr;
+    CRemoteSeat::FailedStart m_nFailure = CRemoteSeat::kStartNotFailed;
+    int m_nStartCode = kEngineStarted;
 };
 
 // How a remote engine whose client's connection dropped ended.
 inline constexpr char kTextConnectionLost[] = "lost its connection";
 
-// Why a remote engine's seat client did not start it; `connected` whether the client is connected now.
-std::string RemoteStartProblem(EngineStart result, bool connected);
+// Why a remote engine's seat client did not start it, from how the start went and the client's answer
+// (an EngineStart or kStartedNoRoom), with the reasons the runner gives for a local program.
+std::string RemoteStartProblem(CRemoteSeat::FailedStart failure, int code);

@@ -2,6 +2,8 @@
 // before anything is kept.
 #include "engine/remotewire.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -52,6 +54,35 @@ const CShape* ShapeOf(FrameSide from, char kind) {
         if (shape.cKind == kind && shape.nFrom == from)
             return &shape;
     return nullptr;
+}
+
+// The length of the UTF-8 sequence at `at` when it is a letter fit to show: a code point from U+00A0 on,
+// none of those that turn the direction of text or break a line; 0 otherwise.
+int PrintableSequence(const QByteArray& text, int at) {
+    const auto byte = [&](int i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    int length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    unsigned point = lead & (0x7Fu >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        point = point << 6 | (byte(at + i) & 0x3F);
+    }
+    static const unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool turns = point == 0x061C || point == 0x200E || point == 0x200F ||
+                       (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+    if (point < kLeast[length] || point < 0xA0 || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF ||
+        turns)
+        return 0;
+    return length;
 }
 
 } // namespace
@@ -163,6 +194,41 @@ bool CFrameReader::Feed(const char* bytes, qint64 length, const std::function<bo
     return !m_bBad;
 }
 
+CRunnerAsk ReadRunnerFrame(const CFrame& frame) {
+    CRunnerAsk ask;
+    ask.m_cKind = frame.m_cKind;
+    ask.m_nTable = frame.m_nTable;
+    ask.m_nFrameBytes = kFrameLengthBytes + kFrameHeadBytes + frame.m_payload.size();
+    const QByteArray& payload = frame.m_payload;
+    switch (frame.m_cKind) {
+    case kFrameStart:
+        ask.m_nStart = PayloadNumber(payload);
+        break;
+    case kFrameLine:
+        ask.m_nMs = static_cast<int>(std::min<quint32>(PayloadNumber(payload), kMaxLineWaitMs));
+        ask.m_line = payload.mid(4);
+        break;
+    case kFrameRelease:
+        ask.m_nMs = static_cast<int>(std::min<quint32>(PayloadNumber(payload), kMaxGraceMs));
+        break;
+    case kFrameRead:
+        ask.m_nReadSize = static_cast<int>(
+            std::clamp<quint32>(PayloadNumber(payload), 1, static_cast<quint32>(kMaxFramePayload)));
+        break;
+    case kFrameWelcome:
+        ask.m_nVersion = payload.isEmpty() ? 0 : static_cast<unsigned char>(payload[0]);
+        ask.m_strText = EscapedText(payload.mid(1));
+        break;
+    case kFrameRefused:
+        ask.m_nReason = payload.isEmpty() ? 0 : static_cast<unsigned char>(payload[0]);
+        ask.m_strText = EscapedText(payload.mid(1));
+        break;
+    default:
+        break;
+    }
+    return ask;
+}
+
 bool SplitHostPort(const QString& text, QString& host, quint16& port) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0)
@@ -179,6 +245,51 @@ bool SplitHostPort(const QString& text, QString& host, quint16& port) {
     host = name;
     port = static_cast<quint16>(number);
     return true;
+}
+
+std::string EscapedText(const QByteArray& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string shown;
+    for (int at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == '\\') {
+            shown += "\\\\";
+            ++at;
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+            ++at;
+        } else if (const int length = PrintableSequence(text, at); length > 0) {
+            shown.append(text.constData() + at, static_cast<size_t>(length));
+            at += length;
+        } else {
+            shown += "\\x";
+            shown += kDigits[c >> 4];
+            shown += kDigits[c & 0xF];
+            ++at;
+        }
+    }
+    return shown;
+}
+
+std::string SeatFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return "does not exist";
+    if (info.isDir())
+        return "is a folder";
+    return "cannot be read";
+}
+
+std::string CertificateDatesProblem(const QDateTime& from, const QDateTime& to, const QDateTime& now) {
+    const auto day = [](const QDateTime& when) {
+        return when.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'")).toStdString();
+    };
+    const std::string dates = "(valid from " + day(from) + " to " + day(to) + ")";
+    if (now < from)
+        return "is not valid before " + day(from) + " " + dates;
+    if (now > to)
+        return "expired on " + day(to) + " " + dates;
+    return {};
 }
 
 // The words the child channel uses, so a remote engine's end reads like a local one's.

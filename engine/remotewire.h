@@ -4,7 +4,10 @@
 // names.
 #pragma once
 
+#include "protocol/lines.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -45,9 +48,16 @@ enum RunnerFrame : char {
 };
 
 enum RefusalReason : int {
-    kRefusedToken = 1, // no seat has this token
-    kRefusedTaken = 2, // the seat's client is connected; try again once that connection has dropped
+    kRefusedToken = 1,    // no seat has this token
+    kRefusedTaken = 2,    // the seat's client is connected; try again once that connection has dropped
+    kRefusedNeedsTls = 3, // the runner speaks TLS and the client spoke without it
 };
+
+// The result byte of kFrameStarted: an EngineStart (engine/channel.h: 0 started, 1 no such program, 2 no
+// pipes, 3 the system would not start it, 4 a folder, 5 no file, 6 no permission to run, 7 no program
+// for this machine, 8 a script whose interpreter cannot be run), or this: the client runs as many engines
+// as it may, those still ending included.
+inline constexpr int kStartedNoRoom = 10;
 
 // Bytes of an engine state: u8 flags, u8 how it ended, i32 exit code or signal.
 inline constexpr int kStateBytes = 6;
@@ -67,6 +77,10 @@ inline constexpr int kTokenDeadlineMs = 5000; // from connecting to a valid toke
 inline constexpr int kFrameDeadlineMs = 5000; // from a frame's first byte to its last
 inline constexpr int kPingIntervalMs = 5000;  // the runner asks an idle client this often
 inline constexpr int kSilenceLimitMs = 30000; // nothing heard for this long: the connection is dead
+// The longest a line waits for room in the engine's input, and the longest grace an engine gets to end
+// by itself: the runner's own for a local engine. A client takes no more, whatever a frame asks.
+inline constexpr int kMaxLineWaitMs = kAnswerTimeoutMs;
+inline constexpr int kMaxGraceMs = 5000;
 
 struct CFrame {
     int m_nTable = 0;
@@ -81,6 +95,24 @@ QByteArray EncodeState(const CEngineState& state);
 bool DecodeState(const QByteArray& payload, CEngineState& state);
 // The 4 bytes at `at` of a payload, big-endian.
 quint32 PayloadNumber(const QByteArray& payload, int at = 0);
+
+// A frame from the runner as a seat client takes it: what it asks, every number within the client's own
+// bounds whatever the frame says, and its text fit for a terminal.
+struct CRunnerAsk {
+    char m_cKind = 0;
+    int m_nTable = 0;
+    qint64 m_nFrameBytes = 0; // the whole frame's, as it came
+    quint32 m_nStart = 0;     // kFrameStart: its number
+    int m_nMs = 0;            // kFrameLine: the time limit, at most kMaxLineWaitMs; kFrameRelease: the grace,
+                              // at most kMaxGraceMs
+    int m_nReadSize = 0;      // kFrameRead: 1..kMaxFramePayload
+    QByteArray m_line;        // kFrameLine: the bytes for the engine
+    int m_nVersion = 0;       // kFrameWelcome
+    int m_nReason = 0;        // kFrameRefused: a RefusalReason
+    std::string m_strText;    // kFrameWelcome: the engine's name; kFrameRefused: why; escaped (EscapedText)
+};
+// Reads a frame a CFrameReader(kFromRunner) gave.
+CRunnerAsk ReadRunnerFrame(const CFrame& frame);
 
 // Which side's frames a reader accepts.
 enum FrameSide : int { kFromClient, kFromRunner };
@@ -116,6 +148,19 @@ bool IsFrameShape(FrameSide from, char kind, int table, int payloadLength);
 
 // "HOST:PORT", "[IPv6]:PORT": false when the text is not of that form or the port not 1..65535.
 bool SplitHostPort(const QString& text, QString& host, quint16& port);
+
+// Text from the other side as it may be shown on a terminal: printable ASCII and UTF-8 letters as they
+// are, a backslash doubled, and every other byte (control characters, escape sequences, bytes that are no
+// UTF-8) as \xHH, so nothing it holds can move the cursor, change the terminal or forge a line.
+std::string EscapedText(const QByteArray& text);
+
+// Why a file a seat is set up with (a certificate, a key, a token) cannot be read: "does not exist", "is a
+// folder" or "cannot be read".
+std::string SeatFileProblem(const QString& path);
+
+// Why a certificate valid from `from` to `to` is not valid at `now`, with its dates: "expired on
+// 2024-03-01 12:00 UTC (valid from ... to ...)"; empty when it is valid.
+std::string CertificateDatesProblem(const QDateTime& from, const QDateTime& to, const QDateTime& now);
 
 // How an engine ended, as the link names it: "exited with code 3", "killed by signal 11"; empty when it
 // has not.

@@ -14,14 +14,15 @@ namespace {
 
 constexpr int kSeatReportMs = 10000;    // how often the seat clients still awaited are named
 constexpr int kClientWaitSliceMs = 200; // how often a wait for a client looks at the others' verdict
-constexpr int kRemoteStartTries = 3;    // a game begun again after a client dropped as it started
+constexpr int kRemoteStartTries = 3;    // starts a connected client left unanswered, before it is given up
 
 } // namespace
 
 CRemoteEngines::CRemoteEngines(const CRunOptions& options, const std::atomic<bool>* stop,
                                std::function<void(const std::string&)> say)
     : m_pOptions(&options), m_pStop(stop), m_say(std::move(say)), m_aMissedMs(options.m_engines.size(), -1),
-      m_aGone(options.m_engines.size()) {
+      m_aGone(options.m_engines.size()), m_aStartMissedMs(options.m_engines.size(), -1),
+      m_aUnanswered(options.m_engines.size(), 0) {
     m_clock.start();
 }
 
@@ -53,7 +54,17 @@ bool CRemoteEngines::RunsHere(const CSeatEngine& engine) const {
     return m_pServer == nullptr || !m_pServer->HasSeat(engine.m_strName);
 }
 
-bool CRemoteEngines::Mendable(int index) const { return !IsRemote(index); }
+// A remote engine whose client answered that it cannot start it, or never answered while connected, cannot
+// be started either: the run stops for it as for a local one. One whose client was away is waited for.
+bool CRemoteEngines::Mendable(int index) const {
+    if (!IsRemote(index))
+        return true;
+    if (m_pServer == nullptr)
+        return false;
+    const CRemoteSeat::FailedStart failure =
+        m_pServer->LastFailedStart(m_pOptions->m_engines[index].m_strName);
+    return failure == CRemoteSeat::kStartRefused || failure == CRemoteSeat::kStartUnanswered;
+}
 
 // Listens for the remote engines' seat clients and waits for every one of them to connect, naming those
 // still awaited; the header then names each remote engine's client by its address. False with `error` and
@@ -180,10 +191,28 @@ std::string CRemoteEngines::AwayWithdrawal(int index) const {
     return m_aGone[index];
 }
 
-// A remote engine whose client dropped just as it was being started is no fault of the game's: its client
-// is waited for and the game begun again, a few times at most.
+// A remote engine whose client was away or dropped just as it was being started is no fault of the game's:
+// the game is begun again once the client is back, as long as --connect-timeout allows from the first start
+// of the game that missed it, however often it drops. Only starts a connected client did not answer are
+// counted, a few at most; an answer that it cannot start the engine ends the tries.
 bool CRemoteEngines::StartAgain(const CGameSetup& setup, int seat, int tries) {
     const CSeatEngine& failed = setup.m_aSeats[seat];
-    return IsRemote(failed.m_nIndex) && m_pServer != nullptr && !m_pServer->IsConnected(failed.m_strName) &&
-           tries < kRemoteStartTries;
+    const int index = failed.m_nIndex;
+    if (!IsRemote(index) || m_pServer == nullptr || m_pOptions == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (tries == 1) {
+        m_aStartMissedMs[index] = -1;
+        m_aUnanswered[index] = 0;
+    }
+    switch (m_pServer->LastFailedStart(failed.m_strName)) {
+    case CRemoteSeat::kStartUnreached:
+        if (m_aStartMissedMs[index] < 0)
+            m_aStartMissedMs[index] = m_clock.elapsed();
+        return m_clock.elapsed() - m_aStartMissedMs[index] < m_pOptions->m_nConnectTimeoutMs;
+    case CRemoteSeat::kStartUnanswered:
+        return ++m_aUnanswered[index] < kRemoteStartTries;
+    default:
+        return false;
+    }
 }

@@ -53,9 +53,12 @@ private:
     CSeatServer* m_pServer = nullptr;
 
     // By engine: since when (on m_clock) a table has missed its client, -1 while it is connected; and why
-    // it is withdrawn once its client did not come back in time.
+    // it is withdrawn once its client did not come back in time. Of the game being begun again: since
+    // when its starts have missed the client, and how many its connected client did not answer.
     mutable std::mutex m_mutex;
     std::vector<qint64> m_aMissedMs;
     std::vector<std::string> m_aGone;
+    std::vector<qint64> m_aStartMissedMs;
+    std::vector<int> m_aUnanswered;
     QElapsedTimer m_clock;
 };

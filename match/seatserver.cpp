@@ -4,8 +4,11 @@
 // thing it owes, so no client can hold more than its own seat.
 #include "match/seatserver.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -18,16 +21,19 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-constexpr int kMaxWaitingConnections = 64; // still to show a token; the oldest gives way to a new one
-constexpr int kClosingMs = 1000;           // a refused client's time to take its refusal
+constexpr int kListenBacklog = 1024;
+constexpr int kClosingMs = 1000; // a refused client's time to take its refusal
 constexpr qint64 kMaxUnsentBytes = 1 << 20;
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 constexpr int kReadChunkBytes = 16 * 1024;
@@ -56,6 +62,100 @@ bool SameToken(const QByteArray& a, const QByteArray& b) {
     return difference == 0;
 }
 
+// Where connections are counted together: an IPv4 address, or the /64 network of an IPv6 one (whoever
+// holds one address of it holds them all).
+std::string SourceOf(const QHostAddress& address) {
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped || address.protocol() == QAbstractSocket::IPv4Protocol)
+        return QHostAddress(v4).toString().toStdString();
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(bytes.c), 8).toHex().toStdString() + "::/64";
+}
+
+// What a TLS server says to a greeting in a version it does not speak: a fatal protocol_version alert.
+// A runner without TLS answers a TLS greeting with it, which the seat client takes for what it is.
+constexpr char kNoTlsAlert[] = {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x46};
+constexpr char kTlsRecordHandshake = 0x16;
+
+// A TLS handshake with this machine, the server's side with `config`: a private key that does not
+// belong to the certificate fails here, before any client comes, not at every connection.
+class CHandshakeProbe final : public QTcpServer {
+public:
+    explicit CHandshakeProbe(const QSslConfiguration& config) : m_config(config) {}
+
+    bool Run(QString& why) {
+        if (!listen(QHostAddress(QHostAddress::LocalHost), 0))
+            return true; // no loopback to try it on: the first client will
+        QSslSocket client;
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.setPeerVerifyMode(QSslSocket::VerifyNone);
+        client.setSslConfiguration(trusting);
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop,
+                [&] { Fail(loop, QStringLiteral("no handshake within 5 s")); });
+        connect(&client, &QSslSocket::encrypted, &loop, [&] {
+            m_bClientDone = true;
+            Settle(loop);
+        });
+        connect(&client, &QAbstractSocket::errorOccurred, &loop,
+                [&](QAbstractSocket::SocketError) { Fail(loop, client.errorString()); });
+        m_pLoop = &loop;
+        limit.start(kTokenDeadlineMs);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), serverPort());
+        if (!m_bDone)
+            loop.exec();
+        m_pLoop = nullptr;
+        client.abort();
+        why = m_strWhy;
+        return m_bOk;
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor))
+            return;
+        socket->setSslConfiguration(m_config);
+        // The server's reason comes first: it names the key.
+        connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
+            if (m_pLoop != nullptr)
+                Fail(*m_pLoop, socket->errorString());
+        });
+        connect(socket, &QSslSocket::encrypted, this, [this] {
+            m_bServerDone = true;
+            if (m_pLoop != nullptr)
+                Settle(*m_pLoop);
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    void Fail(QEventLoop& loop, const QString& why) {
+        if (m_bDone)
+            return;
+        m_bDone = true;
+        m_strWhy = why;
+        loop.quit();
+    }
+    void Settle(QEventLoop& loop) {
+        if (m_bDone || !m_bClientDone || !m_bServerDone)
+            return;
+        m_bDone = m_bOk = true;
+        loop.quit();
+    }
+
+    QSslConfiguration m_config;
+    QEventLoop* m_pLoop = nullptr;
+    bool m_bClientDone = false;
+    bool m_bServerDone = false;
+    bool m_bDone = false;
+    bool m_bOk = false;
+    QString m_strWhy;
+};
+
 QByteArray RefusalFrame(RefusalReason reason, const char* text) {
     QByteArray payload(1, static_cast<char>(reason));
     payload.append(text);
@@ -77,6 +177,7 @@ public:
     }
 
     bool Start(const QHostAddress& address, quint16 port, QString& error) {
+        setListenBacklogSize(kListenBacklog);
         if (!listen(address, port)) {
             error = errorString();
             return false;
@@ -106,8 +207,7 @@ public:
                 continue;
             }
             connection.pSeat->Drop();
-            connection.pSocket->write(EncodeFrame(0, kFrameBye));
-            connection.pSocket->flush();
+            Send(id, EncodeFrame(0, kFrameBye));
             Closing(id);
         }
     }
@@ -124,22 +224,27 @@ public:
 
 protected:
     void incomingConnection(qintptr descriptor) override {
-        GiveWay();
         QTcpSocket* socket = m_bTls ? new QSslSocket(this) : new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
             return;
         }
+        const std::string source = SourceOf(socket->peerAddress());
+        GiveWay(source);
         const quint64 id = ++m_nLastId;
         CConnection& connection = m_connections[id];
         connection.pSocket = socket;
         connection.strAddress = AddressText(socket->peerAddress(), socket->peerPort());
+        connection.strSource = source;
         connection.nOpenedMs = connection.nHeardMs = Now();
+        connection.bWaiting = true;
+        m_waiting[source].push_back(id);
+        ++m_nWaiting;
         ++m_nOpen;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->setReadBufferSize(kSocketReadBuffer);
         connect(socket, &QIODevice::readyRead, this, [this, id] { OnReadable(id); });
-        ScheduleSweep();
+        Due(connection.nOpenedMs + kTokenDeadlineMs);
         connect(socket, &QAbstractSocket::disconnected, this,
                 [this, id] { Close(id, "it closed the connection"); });
         connect(socket, &QAbstractSocket::errorOccurred, this,
@@ -149,30 +254,50 @@ protected:
         if (m_bTls) {
             auto* secure = static_cast<QSslSocket*>(socket);
             secure->setSslConfiguration(m_tls);
-            secure->startServerEncryption();
+            // A token is due within kTokenDeadlineMs of the handshake's end, which has as long itself.
+            connect(secure, &QSslSocket::encrypted, this, [this, id] {
+                const auto it = m_connections.find(id);
+                if (it == m_connections.end() || it->second.bDead)
+                    return;
+                it->second.bEncrypted = true;
+                it->second.nOpenedMs = Now();
+                Due(it->second.nOpenedMs + kTokenDeadlineMs);
+            });
         }
     }
 
 private:
+    // What a client is sent once its token is shown, from any thread: written straight to a plain
+    // connection's socket by the thread that sends it when nothing waits before it, so a table's line goes
+    // out with no hand-off; otherwise (TLS, a full socket, bytes waiting) gathered for the network's
+    // thread, which writes them through the socket in one piece.
+    struct CWire {
+        std::mutex mutex;
+        qintptr fd = -1;      // a plain connection's socket; -1 over TLS
+        QByteArray pending;   // for the network's thread to write
+        bool bPosted = false; // it has been asked to
+        bool bHeld = false;   // the socket holds bytes still to go: nothing is written past them
+        bool bClosed = false;
+    };
+
     struct CConnection {
         QTcpSocket* pSocket = nullptr;
         CFrameReader reader{kFromClient, kMaxTokenBytes};
         std::shared_ptr<CRemoteSeat> pSeat; // once its token was shown
         std::string strAddress;
-        qint64 nOpenedMs = 0;
+        std::string strSource;   // where it is counted with others (SourceOf)
+        bool bGreeted = false;   // its first byte has told whether it speaks TLS
+        bool bEncrypted = false; // its TLS handshake is over
+        bool bWaiting = false;   // in m_waiting: it holds a place of those still to show a token
+        qint64 nOpenedMs = 0;    // connected, or, over TLS, its handshake over
         qint64 nHeardMs = 0;
         qint64 nPartialMs = -1; // when the frame still incomplete began
         qint64 nPingedMs = 0;
         int nPingsOwed = 0;
-        qint64 nClosingMs = -1; // refused or told goodbye: closing since
-        bool bDead = false;     // closed; the record goes at the next turn of the event loop
-        std::string strCut;     // why it is to be cut off, found while its frames were read
-    };
-
-    struct COutbox {
-        std::mutex mutex;
-        QByteArray bytes;
-        bool bPosted = false; // the network's thread has been asked to empty it
+        qint64 nClosingMs = -1;       // refused or told goodbye: closing since
+        bool bDead = false;           // closed; the record goes at the next turn of the event loop
+        std::string strCut;           // why it is to be cut off, found while its frames were read
+        std::shared_ptr<CWire> pWire; // once its token was shown
     };
 
     qint64 Now() const { return m_clock.elapsed(); }
@@ -208,6 +333,11 @@ private:
         if (it == m_connections.end() || it->second.bDead)
             return;
         CConnection& connection = it->second;
+        StopWaiting(id, connection);
+        if (connection.pWire != nullptr) {
+            std::lock_guard<std::mutex> lock(connection.pWire->mutex);
+            connection.pWire->bClosed = true;
+        }
         connection.bDead = true;
         connection.pSocket->disconnect(this);
         connection.pSocket->abort();
@@ -234,8 +364,10 @@ private:
 
     // The connection is closed once what it was last sent is out, or after kClosingMs.
     void Closing(quint64 id) {
-        m_connections[id].nClosingMs = Now();
-        ScheduleSweep();
+        CConnection& connection = m_connections[id];
+        StopWaiting(id, connection);
+        connection.nClosingMs = Now();
+        Due(connection.nClosingMs + kClosingMs);
         QMetaObject::invokeMethod(
             this,
             [this, id] {
@@ -253,18 +385,34 @@ private:
         Closing(id);
     }
 
-    // The oldest connection still to show a token gives way when too many wait.
-    void GiveWay() {
-        int waiting = 0;
-        quint64 oldest = 0;
-        for (const auto& [id, connection] : m_connections) {
-            if (connection.bDead || connection.pSeat != nullptr)
-                continue;
-            if (waiting++ == 0)
-                oldest = id;
+    // A newcomer from `source` takes a place among the connections still to show a token: the oldest of
+    // its own source gives way when that source holds its share, and when every place is taken the oldest
+    // of the source holding the most.
+    void GiveWay(const std::string& source) {
+        const auto own = m_waiting.find(source);
+        if (own != m_waiting.end() && static_cast<int>(own->second.size()) >= kMaxWaitingPerSource) {
+            Close(own->second.front(), "too many connections from its address waiting to show a token");
+            return;
         }
-        if (waiting >= kMaxWaitingConnections)
-            Close(oldest, "too many connections waiting to show a token");
+        if (m_nWaiting < kMaxWaitingConnections)
+            return;
+        const auto most =
+            std::max_element(m_waiting.begin(), m_waiting.end(),
+                             [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+        Close(most->second.front(), "too many connections waiting to show a token");
+    }
+
+    void StopWaiting(quint64 id, CConnection& connection) {
+        if (!connection.bWaiting)
+            return;
+        connection.bWaiting = false;
+        --m_nWaiting;
+        const auto it = m_waiting.find(connection.strSource);
+        if (it == m_waiting.end())
+            return;
+        std::erase(it->second, id);
+        if (it->second.empty())
+            m_waiting.erase(it);
     }
 
     std::shared_ptr<CRemoteSeat> Match(const QByteArray& token) const {
@@ -289,38 +437,23 @@ private:
             Refuse(id, kRefusedTaken, "this seat's client is connected; try again once it has dropped");
             return;
         }
+        StopWaiting(id, connection);
         connection.pSeat = seat;
         connection.reader.SetMaxPayload(kMaxFramePayload);
         connection.nPingedMs = Now();
+        Due(connection.nPingedMs + kPingIntervalMs);
         QByteArray welcome(1, static_cast<char>(kWireVersion));
         welcome.append(QByteArray::fromStdString(seat->Name()).left(kMaxReasonBytes));
         connection.pSocket->write(
             EncodeFrame(0, kFrameWelcome, welcome.constData(), static_cast<int>(welcome.size())));
         connection.pSocket->flush();
-        // The tables' frames gather in an outbox that the network's thread empties in one write, so a
-        // line and the read that follows it go out together.
-        auto outbox = std::make_shared<COutbox>();
-        seat->Connect(
-            [this, id, outbox](QByteArray frame) {
-                std::lock_guard<std::mutex> lock(outbox->mutex);
-                outbox->bytes.append(frame);
-                if (outbox->bPosted)
-                    return;
-                outbox->bPosted = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, id, outbox] {
-                        QByteArray bytes;
-                        {
-                            std::lock_guard<std::mutex> taken(outbox->mutex);
-                            bytes.swap(outbox->bytes);
-                            outbox->bPosted = false;
-                        }
-                        Send(id, bytes);
-                    },
-                    Qt::QueuedConnection);
-            },
-            connection.strAddress);
+        auto wire = std::make_shared<CWire>();
+        if (!m_bTls)
+            wire->fd = connection.pSocket->socketDescriptor();
+        wire->bHeld = connection.pSocket->bytesToWrite() > 0;
+        connection.pWire = wire;
+        connect(connection.pSocket, &QIODevice::bytesWritten, this, [this, id] { Settle(id); });
+        seat->Connect([this, id, wire](QByteArray frame) { Post(id, *wire, frame); }, connection.strAddress);
         Notice("seat " + seat->Name() + ": client connected from " + connection.strAddress +
                    (m_bTls ? " (TLS)" : ""),
                false);
@@ -351,6 +484,8 @@ private:
             if (it == m_connections.end() || it->second.bDead)
                 return;
             CConnection& connection = it->second;
+            if (!connection.bGreeted && !Greet(id, connection))
+                return;
             const qint64 n = connection.pSocket->read(chunk, sizeof chunk);
             if (n <= 0)
                 break;
@@ -367,11 +502,52 @@ private:
             }
         }
         const auto it = m_connections.find(id);
-        if (it != m_connections.end() && !it->second.bDead)
-            it->second.nPartialMs = it->second.reader.HasPartial()
-                                        ? (it->second.nPartialMs >= 0 ? it->second.nPartialMs : Now())
-                                        : -1;
-        ScheduleSweep();
+        if (it == m_connections.end() || it->second.bDead)
+            return;
+        CConnection& connection = it->second;
+        connection.nPartialMs = connection.reader.HasPartial()
+                                    ? (connection.nPartialMs >= 0 ? connection.nPartialMs : Now())
+                                    : -1;
+        if (connection.nPartialMs >= 0)
+            Due(connection.nPartialMs + kFrameDeadlineMs);
+    }
+
+    // A connection's first byte tells whether it speaks TLS: a TLS greeting begins with a handshake
+    // record, a seat client's frames with a length's high byte of 0. Each side without the other's TLS
+    // hears why, in words its client understands, and the organiser reads it among the notices. True
+    // when the connection's bytes are to be read as frames now.
+    bool Greet(quint64 id, CConnection& connection) {
+        char first = 0;
+        if (connection.pSocket->peek(&first, 1) < 1)
+            return false;
+        connection.bGreeted = true;
+        const bool tls = first == kTlsRecordHandshake;
+        if (m_bTls && tls) {
+            static_cast<QSslSocket*>(connection.pSocket)->startServerEncryption();
+            return false;
+        }
+        if (m_bTls) {
+            if (first != 0) {
+                Close(id, "sent neither TLS nor frames");
+                return false;
+            }
+            Notice(
+                "refused a connection from " + connection.strAddress +
+                    ": it speaks without TLS, and this runner speaks TLS (a seat client without --tls-ca?)",
+                true);
+            Refuse(id, kRefusedNeedsTls, "the runner speaks TLS: give --tls-ca");
+            return false;
+        }
+        if (tls) {
+            Notice("refused a connection from " + connection.strAddress +
+                       ": it speaks TLS, and this runner does not speak TLS (a seat client given --tls-ca?)",
+                   true);
+            connection.pSocket->write(kNoTlsAlert, sizeof kNoTlsAlert);
+            connection.pSocket->flush();
+            Closing(id);
+            return false;
+        }
+        return true;
     }
 
     // The sweep comes at the soonest deadline of any connection: its refusal's time up, its token due, a
@@ -399,8 +575,15 @@ private:
             m_sweep.stop();
             return;
         }
+        m_sweep.stop();
+        Due(soonest);
+    }
+
+    // The sweep comes by `at` at the latest. A new deadline is never sooner than those a sweep has seen
+    // but for its own, so only it is looked at here; each sweep looks at them all.
+    void Due(qint64 at) {
         // A sweep already due sooner stands; one just past its deadline is one millisecond off.
-        const int wait = static_cast<int>(std::clamp<qint64>(soonest - Now() + 1, 0, 1 << 30));
+        const int wait = static_cast<int>(std::clamp<qint64>(at - Now() + 1, 0, 1 << 30));
         if (!m_sweep.isActive() || m_sweep.remainingTime() > wait)
             m_sweep.start(wait);
     }
@@ -413,17 +596,74 @@ private:
             Close(id, "cut off: it " + connection.strCut);
     }
 
+    // A frame for a client, on the network's thread: through its wire once its token was shown.
     void Send(quint64 id, const QByteArray& frame) {
         const auto it = m_connections.find(id);
         if (it == m_connections.end() || it->second.bDead || it->second.nClosingMs >= 0)
             return;
-        CConnection& connection = it->second;
-        if (connection.pSocket->bytesToWrite() + frame.size() > kMaxUnsentBytes) {
+        if (it->second.pWire != nullptr)
+            Post(id, *it->second.pWire, frame);
+        else
+            Write(id, frame);
+    }
+
+    // Any thread.
+    void Post(quint64 id, CWire& wire, const QByteArray& frame) {
+        std::lock_guard<std::mutex> lock(wire.mutex);
+        if (wire.bClosed)
+            return;
+        qint64 sent = 0;
+        if (wire.fd >= 0 && wire.pending.isEmpty() && !wire.bHeld) {
+            sent = ::send(static_cast<int>(wire.fd), frame.constData(), static_cast<size_t>(frame.size()),
+                          MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent == frame.size())
+                return;
+            sent =
+                std::max<qint64>(sent, 0); // a failure shows on the socket, which the network's thread reads
+        }
+        wire.pending.append(frame.constData() + sent, frame.size() - sent);
+        if (wire.bPosted)
+            return;
+        wire.bPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this, id] { Flush(id); }, Qt::QueuedConnection);
+    }
+
+    void Flush(quint64 id) {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end() || it->second.bDead || it->second.pWire == nullptr)
+            return;
+        QByteArray bytes;
+        {
+            std::lock_guard<std::mutex> lock(it->second.pWire->mutex);
+            bytes.swap(it->second.pWire->pending);
+            it->second.pWire->bPosted = false;
+            it->second.pWire->bHeld = true;
+        }
+        Write(id, bytes);
+        Settle(id);
+    }
+
+    // Once the socket has nothing left to write, the threads write straight to it again.
+    void Settle(quint64 id) {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end() || it->second.bDead || it->second.pWire == nullptr ||
+            it->second.pSocket->bytesToWrite() > 0)
+            return;
+        CWire& wire = *it->second.pWire;
+        std::lock_guard<std::mutex> lock(wire.mutex);
+        if (wire.pending.isEmpty())
+            wire.bHeld = false;
+    }
+
+    void Write(quint64 id, const QByteArray& bytes) {
+        CConnection& connection = m_connections[id];
+        if (connection.pSocket->bytesToWrite() + bytes.size() > kMaxUnsentBytes) {
             connection.strCut = "reads nothing of what it is sent";
             Cut(id);
             return;
         }
-        connection.pSocket->write(frame);
+        connection.pSocket->write(bytes);
         connection.pSocket->flush();
     }
 
@@ -441,8 +681,13 @@ private:
                 if (now - connection.nClosingMs > kClosingMs)
                     Close(id, {});
             } else if (connection.pSeat == nullptr) {
-                if (now - connection.nOpenedMs > kTokenDeadlineMs)
-                    Close(id, "showed no token within " + std::to_string(kTokenDeadlineMs / 1000) + " s");
+                if (now - connection.nOpenedMs <= kTokenDeadlineMs)
+                    continue;
+                const std::string within = " within " + std::to_string(kTokenDeadlineMs / 1000) + " s";
+                if (m_bTls && connection.bGreeted && !connection.bEncrypted)
+                    Close(id, "did not finish its TLS handshake" + within);
+                else
+                    Close(id, "showed no token" + within);
             } else if (connection.nPartialMs >= 0 && now - connection.nPartialMs > kFrameDeadlineMs) {
                 connection.strCut =
                     "took more than " + std::to_string(kFrameDeadlineMs / 1000) + " s over a frame";
@@ -467,6 +712,8 @@ private:
     QTimer m_sweep;
     QElapsedTimer m_clock;
     std::map<quint64, CConnection> m_connections;
+    std::map<std::string, std::deque<quint64>> m_waiting; // by source, oldest first: still to show a token
+    int m_nWaiting = 0;
     quint64 m_nLastId = 0;
     qint64 m_nNoticeWindowMs = -60000;
     int m_nShown = 0;
@@ -546,9 +793,14 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
         }
         QFile certFile(settings.m_strTlsCert);
         QFile keyFile(settings.m_strTlsKey);
-        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-            error = "cannot read " +
-                    (certFile.isOpen() ? settings.m_strTlsKey : settings.m_strTlsCert).toStdString();
+        if (!QFileInfo(settings.m_strTlsCert).isFile() || !certFile.open(QIODevice::ReadOnly)) {
+            error = "the certificate file " + settings.m_strTlsCert.toStdString() + " " +
+                    SeatFileProblem(settings.m_strTlsCert);
+            return false;
+        }
+        if (!QFileInfo(settings.m_strTlsKey).isFile() || !keyFile.open(QIODevice::ReadOnly)) {
+            error = "the key file " + settings.m_strTlsKey.toStdString() + " " +
+                    SeatFileProblem(settings.m_strTlsKey);
             return false;
         }
         const QList<QSslCertificate> chain = QSslCertificate::fromDevice(&certFile, QSsl::Pem);
@@ -565,6 +817,14 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
                     " holds no PEM private key (EC or RSA, without a passphrase)";
             return false;
         }
+        // Every client would refuse a certificate out of its dates, one connection after another.
+        const std::string dates = CertificateDatesProblem(
+            chain.front().effectiveDate(), chain.front().expiryDate(), QDateTime::currentDateTimeUtc());
+        if (!dates.empty()) {
+            error = "the certificate in " + settings.m_strTlsCert.toStdString() + " " + dates +
+                    ": make a fresh one (openssl req -x509 ...) and give it to the entrants";
+            return false;
+        }
         config = QSslConfiguration::defaultConfiguration();
         config.setLocalCertificateChain(chain);
         config.setPrivateKey(key);
@@ -579,17 +839,26 @@ bool CSeatServer::Listen(const CSeatServerSettings& settings, std::string& error
     QObject::connect(m_pThread, &QThread::finished, m_pListener, &QObject::deleteLater);
     m_pThread->start();
     bool listening = false;
+    bool matched = true;
     QString why;
     QMetaObject::invokeMethod(
         m_pListener,
         [&] {
-            listening = m_pListener->Start(address, settings.m_nPort, why);
+            if (tls) {
+                CHandshakeProbe probe(config);
+                matched = probe.Run(why);
+            }
+            listening = matched && m_pListener->Start(address, settings.m_nPort, why);
             m_nPort = m_pListener->serverPort();
         },
         Qt::BlockingQueuedConnection);
     if (!listening) {
-        error = "cannot listen on " + settings.m_strHost.toStdString() + ":" +
-                std::to_string(settings.m_nPort) + ": " + why.toStdString();
+        error = matched
+                    ? "cannot listen on " + settings.m_strHost.toStdString() + ":" +
+                          std::to_string(settings.m_nPort) + ": " + why.toStdString()
+                    : "the certificate in " + settings.m_strTlsCert.toStdString() + " and the key in " +
+                          settings.m_strTlsKey.toStdString() +
+                          " do not go together: a TLS handshake with them fails (" + why.toStdString() + ")";
         m_pThread->quit();
         m_pThread->wait();
         delete m_pThread;
@@ -638,6 +907,11 @@ std::string CSeatServer::ClientAddress(const std::string& name) const {
 int CSeatServer::Connections(const std::string& name) const {
     const std::shared_ptr<CRemoteSeat> seat = Seat(name);
     return seat != nullptr ? seat->Connections() : 0;
+}
+
+CRemoteSeat::FailedStart CSeatServer::LastFailedStart(const std::string& name) const {
+    const std::shared_ptr<CRemoteSeat> seat = Seat(name);
+    return seat != nullptr ? seat->LastFailedStart() : CRemoteSeat::kStartNotFailed;
 }
 
 std::vector<std::string>

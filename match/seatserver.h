@@ -18,6 +18,12 @@
 
 class QThread;
 
+// Places for connections still to show a token, from one source (an IPv4 address, an IPv6 /64) and from
+// all: a newcomer displaces the oldest of its own source, and only when every place is taken the oldest of
+// the source that holds the most, so a flood from one source never keeps out a client from another.
+inline constexpr int kMaxWaitingPerSource = 16;
+inline constexpr int kMaxWaitingConnections = 256;
+
 struct CSeatServerSettings {
     // An address of this machine, "localhost", or "*" for every address.
     QString m_strHost = QStringLiteral("127.0.0.1");
@@ -58,6 +64,8 @@ public:
     std::string ClientAddress(const std::string& name) const;
     // How many times its client has connected.
     int Connections(const std::string& name) const;
+    // How the last start of `name`'s engine that failed went (CRemoteSeat::FailedStart).
+    CRemoteSeat::FailedStart LastFailedStart(const std::string& name) const;
 
     // Waits at most `ms` until every remote engine's client is connected, calling `waiting` with the
     // names still missing at the start and then every `reportEveryMs`; returns the names still missing

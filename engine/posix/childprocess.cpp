@@ -276,6 +276,24 @@ bool CChildProcess::Write(const char* bytes, int length, int timeoutMs) {
     return true;
 }
 
+int CChildProcess::WriteSome(const char* bytes, int length) {
+    if (m_fdInput < 0)
+        return -1;
+    CPipeSignalHeld held;
+    for (;;) {
+        const ssize_t n = write(m_fdInput, bytes, static_cast<size_t>(length));
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        if (errno == EPIPE)
+            held.Raised();
+        return -1;
+    }
+}
+
 bool CChildProcess::WaitReadable(int ms) {
     if (m_fdOutput < 0 || m_bOutputEnded)
         return false;

@@ -10,6 +10,9 @@
 //   - whole games at a match table, as karvelon-match plays them, with the sample engine: three local
 //     engines against one remote and two local, and against three remote (three seat clients); the
 //     records are checked to be the local table's.
+// Beside the first, what the wire itself costs on this machine: one round trip of a few bytes over a
+// loopback TCP connection to a thread that echoes them, against one through a pipe pair, in the same
+// rounds; a remote line can cost no less than a local one plus the difference.
 //
 //   build/tests/bench/bench_remote
 #include "deals/dealset.h"
@@ -24,10 +27,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,10 +50,10 @@ inline CChildCommand ChildCommandOf(const QString& path) {
     return command;
 }
 
-constexpr int kRounds = 3;
-constexpr int kExchanges = 3000;
+constexpr int kRounds = 7;
+constexpr int kExchanges = 1000;
 constexpr int kTableGames = kDealsPerSet; // a deal set's games at each table in a round
-constexpr int kEvents = 2000;
+constexpr int kEvents = 700;
 constexpr char kInfo[] = "INFO 1,4,1,9,9,3150\n";
 
 using Link = std::unique_ptr<CEnginePipe>;
@@ -87,6 +98,68 @@ double ExchangeUs(CEnginePipe& link) {
         if (!Exchange(link, kInfo, kAckBytes))
             return -1;
     return clock.nsecsElapsed() / 1000.0 / kExchanges;
+}
+
+// Mean microseconds of one round trip of 20 bytes to a thread that echoes them: over a loopback TCP
+// connection (both ends without delay, as the seat wire's) or through a pair of pipes.
+double EchoUs(bool tcp) {
+    int ends[2] = {-1, -1}; // this side's: write, read
+    int echo[2] = {-1, -1}; // the echo's: read, write
+    int listener = -1;
+    if (tcp) {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 1);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        ends[0] = ends[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address);
+        echo[0] = echo[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int one = 1;
+        setsockopt(ends[0], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(echo[0], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    } else {
+        int there[2], back[2];
+        if (pipe2(there, O_CLOEXEC) != 0 || pipe2(back, O_CLOEXEC) != 0)
+            return -1;
+        ends[0] = there[1];
+        echo[0] = there[0];
+        echo[1] = back[1];
+        ends[1] = back[0];
+    }
+    std::thread echoing([echo] {
+        char bytes[64];
+        for (ssize_t n; (n = read(echo[0], bytes, sizeof bytes)) > 0;)
+            if (write(echo[1], bytes, static_cast<size_t>(n)) != n)
+                break;
+    });
+    char bytes[64];
+    QElapsedTimer clock;
+    for (int i = -50; i < kExchanges; ++i) {
+        if (i == 0)
+            clock.start();
+        if (write(ends[0], kInfo, sizeof kInfo - 1) != sizeof kInfo - 1 ||
+            read(ends[1], bytes, sizeof bytes) <= 0)
+            break;
+    }
+    const double us = clock.nsecsElapsed() / 1000.0 / kExchanges;
+    if (tcp) {
+        shutdown(ends[0], SHUT_RDWR);
+        echoing.join();
+        close(ends[0]);
+        close(echo[0]);
+        close(listener);
+    } else {
+        close(ends[0]);
+        echoing.join();
+        close(echo[0]);
+        close(echo[1]);
+        close(ends[1]);
+    }
+    return us;
 }
 
 // Mean microseconds of a table event: the line to every seat first, then every answer.
@@ -159,15 +232,25 @@ double TableGamesUs(CMatchTable& table, const CSeatEngine (&seats)[kSeats], cons
     return clock.nsecsElapsed() / 1000.0;
 }
 
+// The means, and the median of the rounds' ratios: each round measures the two back to back, so the median
+// holds up on a machine that others load.
 void Report(const char* what, const std::vector<double>& local, const std::vector<double>& remote,
-            const char* localName, const char* remoteName, const char* unit, double scale) {
+            const char* localName, const char* remoteName, const char* unit, double scale,
+            const char* against = "local") {
     double l = 0, r = 0;
+    std::vector<double> ratios;
     for (size_t i = 0; i < local.size(); ++i) {
         l += local[i] / static_cast<double>(local.size());
         r += remote[i] / static_cast<double>(remote.size());
+        ratios.push_back(remote[i] / local[i]);
     }
-    std::printf("%s\n  %-34s %8.1f %s\n  %-34s %8.1f %s = %.2f x local   (rounds:", what, localName,
-                l / scale, unit, remoteName, r / scale, unit, r / l);
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios.empty() ? 0
+                          : ratios.size() % 2 == 1
+                              ? ratios[ratios.size() / 2]
+                              : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    std::printf("%s\n  %-34s %8.1f %s\n  %-34s %8.1f %s = %.2f x %s, median of rounds   (rounds:", what,
+                localName, l / scale, unit, remoteName, r / scale, unit, median, against);
     for (size_t i = 0; i < local.size(); ++i)
         std::printf(" %.2f", remote[i] / local[i]);
     std::printf(")\n");
@@ -200,10 +283,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> localLine, remoteLine, localEvent, mixedEvent;
+    std::vector<double> localLine, remoteLine, localEvent, mixedEvent, pipeEcho, tcpEcho;
     for (int round = 0; round < kRounds; ++round) {
         localLine.push_back(ExchangeUs(*Local(instant)));
         remoteLine.push_back(ExchangeUs(*Remote(server, 1)));
+        pipeEcho.push_back(EchoUs(false));
+        tcpEcho.push_back(EchoUs(true));
         {
             Link links[kSeats] = {Local(instant), Local(instant), Local(instant)};
             CEnginePipe* seats[kSeats] = {links[0].get(), links[1].get(), links[2].get()};
@@ -342,6 +427,8 @@ int main(int argc, char** argv) {
 
     Report("one line and its answer, an engine that answers at once:", localLine, remoteLine, "local engine",
            "remote engine", "us", 1);
+    Report("the wire itself: a round trip of the same bytes to a thread that echoes them:", pipeEcho, tcpEcho,
+           "through pipes", "over loopback TCP", "us", 1, "pipes");
     Report("a table event, a line to each of three seats and their answers:", localEvent, mixedEvent,
            "three local engines", "one remote, two local", "us", 1);
     char what[160];

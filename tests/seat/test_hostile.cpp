@@ -1,8 +1,9 @@
 // Hostile clients against the seat server on the loopback interface, each bounded in count and time: wrong
 // tokens, no token, a seat's token twice, frames over the limit, a byte a second, random bytes, 500
-// connections at once, the wrong certificate. Meanwhile an honest client's engine is asked without pause
-// at a table; in every case it answers every line, the server's memory and descriptors come back to
-// where they were, and no seat is taken by a client that does not hold it.
+// connections at once, the wrong certificate, a flood of silent connections from a second address.
+// Meanwhile an honest client's engine is asked without pause at a table; in every case it answers every
+// line, the server's memory and descriptors come back to where they were, and no seat is taken by a
+// client that does not hold it.
 #include "seat/seattest.h"
 #include "support/testengine.h"
 
@@ -16,74 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
 #include <thread>
 
 namespace {
-
-// A connection made by hand, for clients no real seat client would be.
-class CRawClient {
-public:
-    explicit CRawClient(quint16 port) {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~CRawClient() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    CRawClient(const CRawClient&) = delete;
-    CRawClient& operator=(const CRawClient&) = delete;
-
-    // Waits at most `ms` for the connection to be made; false when it could not be.
-    bool WaitConnected(int ms) {
-        pollfd entry = {m_fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t length = sizeof error;
-        return poll(&entry, 1, ms) == 1 && getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-               error == 0;
-    }
-    // False once the server has closed the connection.
-    bool Send(const QByteArray& bytes) {
-        return WaitConnected(2000) &&
-               send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
-    }
-    // Reads what comes until the server closes the connection, for at most `ms`; true once it has.
-    bool WaitClosed(int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            char chunk[4096];
-            const ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
-            if (n > 0) {
-                m_received.append(chunk, static_cast<int>(n));
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                return true;
-            const qint64 left = ms - clock.elapsed();
-            if (left <= 0)
-                return false;
-            pollfd entry = {m_fd, POLLIN, 0};
-            poll(&entry, 1, static_cast<int>(std::min<qint64>(left, 100)));
-        }
-    }
-    const QByteArray& Received() const { return m_received; }
-
-private:
-    int m_fd = -1;
-    QByteArray m_received;
-};
-
-QByteArray Hello(const std::string& token) {
-    return EncodeFrame(0, kFrameHello, token.data(), static_cast<int>(token.size()));
-}
 
 // The refusal a client got, as a frame: its reason; -1 when it got none.
 int Refusal(const QByteArray& received) {
@@ -181,19 +121,22 @@ TEST_P(Hostile, HonestSeatPlaysOnAndNothingIsLeftBehind) {
     EXPECT_EQ(notices.find(room.m_strBob), std::string::npos);
 }
 
+// Fifty wrong tokens, as many at once as one address has places.
 int WrongTokens(CHostileRoom& h) {
-    std::vector<std::unique_ptr<CRawClient>> clients;
-    for (int i = 0; i < 50; ++i) {
-        clients.push_back(std::make_unique<CRawClient>(h.Port()));
-        // Half of them nearly right: bob's token with its last character changed.
-        std::string token = i % 2 == 0 ? MakeSeatToken() : h.room.m_strBob;
-        if (i % 2 == 1)
-            token.back() = token.back() == '0' ? '1' : '0';
-        EXPECT_TRUE(clients.back()->Send(Hello(token)));
-    }
-    for (auto& client : clients) {
-        EXPECT_TRUE(client->WaitClosed(5000));
-        EXPECT_EQ(Refusal(client->Received()), kRefusedToken);
+    for (int batch = 0; batch < 50 / 10; ++batch) {
+        std::vector<std::unique_ptr<CRawClient>> clients;
+        for (int i = 0; i < 10; ++i) {
+            clients.push_back(std::make_unique<CRawClient>(h.Port()));
+            // Half of them nearly right: bob's token with its last character changed.
+            std::string token = i % 2 == 0 ? MakeSeatToken() : h.room.m_strBob;
+            if (i % 2 == 1)
+                token.back() = token.back() == '0' ? '1' : '0';
+            EXPECT_TRUE(clients.back()->Send(Hello(token)));
+        }
+        for (auto& client : clients) {
+            EXPECT_TRUE(client->WaitClosed(5000));
+            EXPECT_EQ(Refusal(client->Received()), kRefusedToken);
+        }
     }
     return 0;
 }
@@ -291,8 +234,8 @@ int RandomBytes(CHostileRoom& h) {
     return 0;
 }
 
-// 500 connections at once, held open without a word: the server keeps at most a bounded number of them
-// waiting for a token, and a rightful client still gets in while they are there.
+// 500 connections at once, held open without a word: the server keeps at most its places for one
+// address of them waiting for a token, and a rightful client still gets in while they are there.
 int FiveHundredAtOnce(CHostileRoom& h) {
     std::vector<std::unique_ptr<CRawClient>> clients;
     for (int i = 0; i < 500; ++i)
@@ -302,7 +245,7 @@ int FiveHundredAtOnce(CHostileRoom& h) {
         most = std::max(most, h.room.server.OpenConnections());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_LE(most, 64 + 1);
+    EXPECT_LE(most, kMaxWaitingPerSource + 1);
     {
         CSeatClientProcess bob(h.Port(), h.room.m_strBob, CTestEngine::Path());
         EXPECT_TRUE(h.room.server.WaitForSeat("bob", 10000)) << bob.Output();
@@ -336,9 +279,85 @@ int WrongCertificate(CHostileRoom& h) {
     CRawClient plain(h.Port());
     EXPECT_TRUE(plain.Send(Hello(h.room.m_strBob)));
     EXPECT_TRUE(plain.WaitClosed(kTokenDeadlineMs + 3000));
-    EXPECT_EQ(Refusal(plain.Received()), -1);
+    EXPECT_EQ(Refusal(plain.Received()), kRefusedNeedsTls);
     return 0;
 }
+
+// Silent connections from a second address (127.0.0.2), 2,500 a second (1,700 a second once kept a client
+// out), each ended with a reset so that none lingers; the flood ends when told, or after 20,000.
+class CFlood {
+public:
+    explicit CFlood(quint16 port) : m_thread([this, port] { Run(port); }) {}
+    ~CFlood() {
+        m_bStop = true;
+        m_thread.join();
+    }
+    int Made() const { return m_nMade.load(); }
+
+private:
+    void Run(quint16 port) {
+        std::deque<std::unique_ptr<CRawClient>> open;
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_bStop && m_nMade < 20000) {
+            if (clock.nsecsElapsed() < m_nMade * 400000LL) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            open.push_back(std::make_unique<CRawClient>(port, "127.0.0.2"));
+            ++m_nMade;
+            if (open.size() > 200) {
+                open.front()->Reset();
+                open.pop_front();
+            }
+        }
+        for (auto& client : open)
+            client->Reset();
+    }
+
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_nMade{0};
+    std::thread m_thread;
+};
+
+// During the flood bob's real client connects (over TLS or not) and plays: newcomers displace only
+// connections of their own address.
+int RealClientThroughAFlood(CHostileRoom& h, bool tls) {
+    CFlood flood(h.Port());
+    EXPECT_TRUE(Eventually([&] { return flood.Made() > 500; }));
+    {
+        CSeatClientProcess bob(h.Port(), h.room.m_strBob, CTestEngine::Path(), {},
+                               tls ? h.pCertificate->Cert() : QString());
+        EXPECT_TRUE(h.room.server.WaitForSeat("bob", 15000)) << bob.Output();
+        auto link = h.room.Link("bob", 1);
+        char reply[kAckBytes + 1] = {};
+        EXPECT_EQ(link->Send("INFO 1,4,1,9,9,3150\n"), 1);
+        EXPECT_EQ(link->ReadReply(reply, kAckBytes, kAnswerTimeoutMs), CEnginePipe::kReadOk) << bob.Output();
+        EXPECT_LT(flood.Made(), 20000) << "the flood was over before bob had played";
+    }
+    EXPECT_TRUE(Eventually([&] { return !h.room.server.IsConnected("bob"); }));
+    EXPECT_TRUE(Holds(h.room.AllNotices(), "too many connections from its address")) << h.room.AllNotices();
+    return 1;
+}
+
+// A client of the first address takes its time over its token, well within its deadline, while thousands
+// from the second come and go: it is never the one that gives way. Then a real client plays.
+int FloodFromAnotherAddress(CHostileRoom& h) {
+    {
+        CFlood flood(h.Port());
+        CRawClient slow(h.Port());
+        EXPECT_TRUE(slow.WaitConnected(2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_GT(flood.Made(), 10 * kMaxWaitingConnections);
+        EXPECT_TRUE(slow.Send(Hello(h.room.m_strBob)));
+        EXPECT_TRUE(Eventually([&] { return h.room.server.IsConnected("bob"); }, 5000));
+        slow.Reset();
+    }
+    EXPECT_TRUE(Eventually([&] { return !h.room.server.IsConnected("bob"); }));
+    return 1 + RealClientThroughAFlood(h, false);
+}
+
+int FloodFromAnotherAddressOverTls(CHostileRoom& h) { return RealClientThroughAFlood(h, true); }
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, Hostile,
@@ -348,7 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CAttack{"ByteASecond", false, ByteASecond}, CAttack{"RandomBytes", false, RandomBytes},
                       CAttack{"FiveHundredAtOnce", false, FiveHundredAtOnce},
                       CAttack{"WrongTokensOverTls", true, WrongTokensOverTls},
-                      CAttack{"WrongCertificate", true, WrongCertificate}),
+                      CAttack{"WrongCertificate", true, WrongCertificate},
+                      CAttack{"FloodFromAnotherAddress", false, FloodFromAnotherAddress},
+                      CAttack{"FloodFromAnotherAddressOverTls", true, FloodFromAnotherAddressOverTls}),
     [](const ::testing::TestParamInfo<CAttack>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,10 @@
 // karvelon-match with remote engines, on the loopback interface with the real programs: the runner, the
 // seat client, the sample engine and the scripted test engine. A match with one remote engine has the
 // record of the same match played all locally, with and without TLS, faults included; a connection
-// dropped in a game is that engine's crash and its client comes back; an interrupted client ends its
-// engines and, never back, its engine is withdrawn; a wrong token or a second client never takes a seat.
+// dropped in a game is that engine's crash and its client comes back, and drops as an engine starts are
+// waited for; an engine its client cannot start ends the run with exit code 3; an interrupted client ends
+// its engines and, never back, its engine is withdrawn; a wrong token or a second client never takes a
+// seat.
 #include "record/header.h"
 #include "match/options.h"
 #include "record/record.h"
@@ -27,6 +29,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -96,12 +99,12 @@ private:
 };
 
 // A TCP relay on the loopback interface between seat clients and the runner, which drops the connection
-// as the runner sends the engine its `cutAt`-th `line`: a connection lost on the way, with both programs
-// still running. Later connections are relayed whole.
+// as the runner sends a frame `cutHere` picks: a connection lost on the way, with both programs still
+// running.
 class CDropProxy {
 public:
-    CDropProxy(quint16 runnerPort, const char* line, int cutAt)
-        : m_nRunnerPort(runnerPort), m_line(line), m_nCutAt(cutAt) {
+    CDropProxy(quint16 runnerPort, std::function<bool(const CFrame&)> cutHere)
+        : m_nRunnerPort(runnerPort), m_cutHere(std::move(cutHere)) {
         m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = Loopback(0);
         socklen_t length = sizeof address;
@@ -117,7 +120,20 @@ public:
         close(m_nListen);
     }
     quint16 Port() const { return m_nPort; }
-    bool Cut() const { return m_bCut.load(); }
+    int Cuts() const { return m_nCuts.load(); }
+
+    // As the runner sends the engine its `nth` `line`, once; later connections are relayed whole.
+    static std::function<bool(const CFrame&)> AtLine(const char* line, int nth) {
+        return [line = QByteArray(line), nth, seen = 0](const CFrame& frame) mutable {
+            return frame.m_cKind == kFrameLine && frame.m_payload.mid(4) == line && ++seen == nth;
+        };
+    }
+    // As the runner starts an engine, each of the first `count` times.
+    static std::function<bool(const CFrame&)> AtStarts(int count) {
+        return [count, seen = 0](const CFrame& frame) mutable {
+            return frame.m_cKind == kFrameStart && ++seen <= count;
+        };
+    }
 
 private:
     struct CPair {
@@ -188,17 +204,15 @@ private:
             Close(*pair);
     }
 
-    // Passes the runner's bytes on, unless they hold the line to cut at.
+    // Passes the runner's bytes on, unless they hold a frame to cut at.
     bool Relay(CPair& pair, const QByteArray& bytes) {
         bool cut = false;
         pair.reader.Feed(bytes.constData(), bytes.size(), [&](const CFrame& frame) {
-            if (frame.m_cKind == kFrameLine && frame.m_payload.mid(4) == m_line && !m_bCut &&
-                ++m_nSeen == m_nCutAt)
-                cut = true;
+            cut = cut || m_cutHere(frame);
             return true;
         });
         if (cut) {
-            m_bCut = true;
+            ++m_nCuts;
             return false;
         }
         return send(pair.client, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) ==
@@ -212,12 +226,10 @@ private:
     }
 
     quint16 m_nRunnerPort;
-    QByteArray m_line;
-    int m_nCutAt;
+    std::function<bool(const CFrame&)> m_cutHere;
     int m_nListen = -1;
     quint16 m_nPort = 0;
-    int m_nSeen = 0;
-    std::atomic<bool> m_bCut{false};
+    std::atomic<int> m_nCuts{0};
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };
@@ -227,6 +239,13 @@ QStringList RemoteArgs(const std::string& token, const QStringList& more) {
     return QStringList{"--quiet",  "--listen",   "127.0.0.1:0",
                        "--engine", "name=alice", QString::fromStdString("remote=" + token)} +
            more + SampleEngines({"b", "c"});
+}
+
+// The match of seed 3 with alice's engine run here, into local.jsonl.
+CRun PlayLocally(const CMatchFolder& folder) {
+    return RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl", "alice=" + kSample} +
+                        SampleEngines({"b", "c"}),
+                    folder.Path(QString()));
 }
 
 // Every game line of the record, by its game.
@@ -239,29 +258,6 @@ std::map<long long, std::string> GamesOf(const std::string& record) {
             games[game.m_nGame] = line;
     }
     return games;
-}
-
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The processes whose parent is `parent` now, read from /proc.
-std::vector<int> ChildrenOf(int parent) {
-    std::vector<int> children;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        bool number = false;
-        const int id = pid.toInt(&number);
-        std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
-        std::string line;
-        if (!number || !std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(line.rfind(')') + 1));
-        std::string state;
-        int ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent)
-            children.push_back(id);
-    }
-    return children;
 }
 
 // ---- A match with a remote engine is the match played locally -------------------------------------------
@@ -363,21 +359,18 @@ class DroppedConnection : public ::testing::TestWithParam<CDropCase> {};
 TEST_P(DroppedConnection, IsACrashInAGameAndTheClientComesBack) {
     const CDropCase& c = GetParam();
     CMatchFolder folder;
-    const CRun local =
-        RunMatch(QStringList{"--seed", "3", "--quiet", "--out", "local.jsonl", "alice=" + kSample} +
-                     SampleEngines({"b", "c"}),
-                 folder.Path(QString()));
+    const CRun local = PlayLocally(folder);
     ASSERT_EQ(local.m_nExit, 0) << local.m_strErr;
     const std::string token = MakeSeatToken();
     CRunnerProcess runner(folder, RemoteArgs(token, {"--seed", "3", "--connect-timeout", "30"}));
     const quint16 port = runner.Port();
     ASSERT_NE(port, 0) << runner.Err();
-    CDropProxy proxy(port, c.line, c.nth);
+    CDropProxy proxy(port, CDropProxy::AtLine(c.line, c.nth));
     ASSERT_NE(proxy.Port(), 0);
     CSeatClientProcess client(proxy.Port(), token, kSample);
     ASSERT_EQ(runner.WaitForExit(), 0) << runner.Err();
     EXPECT_EQ(client.WaitForExit(), kSeatExitMatchOver) << client.Output();
-    ASSERT_TRUE(proxy.Cut());
+    ASSERT_EQ(proxy.Cuts(), 1);
 
     const std::map<long long, std::string> remote = GamesOf(folder.Read(QStringLiteral("match.jsonl")));
     const std::map<long long, std::string> whole = GamesOf(folder.Read(QStringLiteral("local.jsonl")));
@@ -419,6 +412,60 @@ INSTANTIATE_TEST_SUITE_P(
                   "was over: engine alice at West, crash: lost its connection at GAME OVER; the game stands, "
                   "no fault is charged"}),
     [](const ::testing::TestParamInfo<CDropCase>& info) { return std::string(info.param.name); });
+
+// The connection drops three times as the runner starts alice's engine, her client back each time after
+// its back-off: the game is begun again each time, the drops count for nothing but the wait, and the
+// match is the local one, with no fault and no withdrawal.
+TEST(RemoteRun, DropsWhileAnEngineStartsAreWaitedFor) {
+    CMatchFolder folder;
+    const CRun local = PlayLocally(folder);
+    ASSERT_EQ(local.m_nExit, 0) << local.m_strErr;
+    const std::string token = MakeSeatToken();
+    CRunnerProcess runner(folder, RemoteArgs(token, {"--seed", "3", "--connect-timeout", "30"}));
+    const quint16 port = runner.Port();
+    ASSERT_NE(port, 0) << runner.Err();
+    CDropProxy proxy(port, CDropProxy::AtStarts(3));
+    CSeatClientProcess client(proxy.Port(), token, kSample);
+    ASSERT_EQ(runner.WaitForExit(), 0) << runner.Err();
+    EXPECT_EQ(client.WaitForExit(), kSeatExitMatchOver) << client.Output();
+    EXPECT_EQ(proxy.Cuts(), 3);
+    EXPECT_EQ(WithoutTimes(GameLines(folder.Read(QStringLiteral("match.jsonl")))),
+              WithoutTimes(GameLines(folder.Read(QStringLiteral("local.jsonl")))));
+    EXPECT_FALSE(Holds(runner.Err(), "withdrawn")) << runner.Err();
+    EXPECT_EQ(Count(client.Output(), "as seat alice"), 4) << client.Output();
+}
+
+// The entrant's program can no longer be run when the runner first starts it (its run bit went after
+// its client checked it): the run ends before any game with exit code 3, as for a local program, and
+// both sides say why in the runner's words.
+TEST(RemoteRun, AnEngineItsClientCannotStartEndsTheRun) {
+    CMatchFolder folder;
+    const QString program = folder.Path(QStringLiteral("alice-engine"));
+    ASSERT_TRUE(QFile::copy(kSample, program));
+    const std::string alice = MakeSeatToken();
+    const std::string bob = MakeSeatToken();
+    CRunnerProcess runner(folder,
+                          QStringList{"--quiet", "--seed", "1", "--listen", "127.0.0.1:0", "--engine",
+                                      "name=alice", QString::fromStdString("remote=" + alice), "--engine",
+                                      "name=bob", QString::fromStdString("remote=" + bob)} +
+                              SampleEngines({"c"}));
+    const quint16 port = runner.Port();
+    ASSERT_NE(port, 0) << runner.Err();
+    CSeatClientProcess aliceClient(port, alice, program);
+    ASSERT_TRUE(runner.WaitFor("seat alice: client connected")) << runner.Err();
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    CSeatClientProcess bobClient(port, bob, kSample);
+    EXPECT_EQ(runner.WaitForExit(), kExitNoEngine) << runner.Err();
+    EXPECT_TRUE(Holds(runner.Err(),
+                      "karvelon-match: cannot start remote engine alice: its seat client says the "
+                      "program may not be run"))
+        << runner.Err();
+    EXPECT_TRUE(aliceClient.WaitForLine("table 1: the engine could not be started: \"" +
+                                        program.toStdString() +
+                                        "\" may not be run: make it runnable with chmod +x"))
+        << aliceClient.Output();
+    EXPECT_FALSE(QFile::exists(folder.Path(QStringLiteral("match.jsonl"))));
+}
 
 // The entrant interrupts the client in the middle of the match: it ends its engines at once, and never
 // comes back. Its engine is withdrawn once --connect-timeout has passed, its games still to play recorded

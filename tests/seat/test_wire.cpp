@@ -1,8 +1,9 @@
 // The seat wire's frames: built and read back whole, in pieces and byte by byte; streams that announce too
-// much, carry kinds or sizes the other side never sends, or are no frames at all; and the tokens and
-// addresses a seat is set up with.
+// much, carry kinds or sizes the other side never sends, or are no frames at all; text from the other side
+// escaped for a terminal; and the tokens, addresses and TLS files a seat server is set up with.
 #include "engine/remotewire.h"
 #include "match/seatserver.h"
+#include "seat/seattest.h"
 
 #include <gtest/gtest.h>
 
@@ -306,7 +307,9 @@ TEST(SeatServerSettings, ClearTextBeyondThisMachineAndHalfATlsSetUpAreRefused) {
         {"192.0.2.1", "", "", "--insecure"},
         {"runner.example.org", "", "", "not an address"},
         {"127.0.0.1", "/no/such/cert.pem", "", "both"},
-        {"127.0.0.1", "/no/such/cert.pem", "/no/such/key.pem", "cannot read"},
+        {"127.0.0.1", "/no/such/cert.pem", "/no/such/key.pem",
+         "the certificate file /no/such/cert.pem does not exist"},
+        {"127.0.0.1", "/", "/no/such/key.pem", "the certificate file / is a folder"},
     };
     for (const CCase& c : cases) {
         CSeatServer server;
@@ -319,6 +322,61 @@ TEST(SeatServerSettings, ClearTextBeyondThisMachineAndHalfATlsSetUpAreRefused) {
         EXPECT_FALSE(server.Listen(settings, why)) << c.host;
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
+}
+
+// A TLS set-up that could serve no client is refused at start, with its reason: a key that is not the
+// certificate's, a certificate out of its dates, a file that is not there.
+TEST(SeatServerSettings, TlsThatCouldServeNoClientIsRefusedAtStart) {
+    const CTestCertificate good;
+    const CTestCertificate other;
+    const CTestCertificate expired("20200101000000Z", "20200201000000Z");
+    const CTestCertificate later("20900101000000Z", "20900201000000Z");
+    for (const CTestCertificate* made : {&good, &other, &expired, &later})
+        ASSERT_TRUE(made->Made()) << made->Output();
+    struct CCase {
+        QString cert;
+        QString key;
+        std::string why; // empty: it listens
+    };
+    const CCase cases[] = {
+        {good.Cert(), good.Key(), ""},
+        {good.Cert(), other.Key(), " do not go together: a TLS handshake with them fails ("},
+        {expired.Cert(), expired.Key(),
+         " expired on 2020-02-01 00:00 UTC (valid from 2020-01-01 00:00 UTC to 2020-02-01 00:00 UTC): make a "
+         "fresh one"},
+        {later.Cert(), later.Key(), " is not valid before 2090-01-01 00:00 UTC"},
+        {good.Cert(), QStringLiteral("/no/such/key.pem"), "the key file /no/such/key.pem does not exist"},
+    };
+    for (const CCase& c : cases) {
+        CSeatServer server;
+        std::string why;
+        ASSERT_TRUE(server.AddSeat("alice", MakeSeatToken(), why));
+        CSeatServerSettings settings;
+        settings.m_strTlsCert = c.cert;
+        settings.m_strTlsKey = c.key;
+        EXPECT_EQ(server.Listen(settings, why), c.why.empty()) << why;
+        EXPECT_TRUE(Holds(why, c.why)) << why;
+    }
+}
+
+// Text from the other side shows as it is when it is printable, and every byte that could act on a
+// terminal shows as \xHH.
+TEST(SeatWire, TextFromTheOtherSideIsEscaped) {
+    const std::pair<QByteArray, std::string> cases[] = {
+        {"alice", "alice"},
+        {"a\\b", "a\\\\b"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {"line\r\nforged", "line\\x0d\\x0aforged"},
+        {"\x7f\x9b", "\\x7f\\x9b"},                               // DEL, and an 8-bit CSI that is no UTF-8
+        {"\xc2\x9b\xc2\xa0", "\\xc2\\x9b\xc2\xa0"},               // U+009B is a control, U+00A0 is not
+        {"\xe5\x8d\x97\xe5\xae\xb6", "\xe5\x8d\x97\xe5\xae\xb6"}, // letters of any script stay
+        {"\xe2\x80\xae", "\\xe2\\x80\\xae"},                      // a right-to-left override
+        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},    // an overlong '/', a surrogate
+        {QByteArray("\0z", 2), "\\x00z"},
+        {"\xe5\x8d", "\\xe5\\x8d"}, // cut short
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(EscapedText(text), shown) << text.toHex().toStdString();
 }
 
 } // namespace

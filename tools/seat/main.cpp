@@ -4,19 +4,19 @@
 //   karvelon-seat --connect HOST:PORT --token TOKEN [--tls-ca FILE] PROGRAM [ARGS...]
 #include "cli/commandline.h"
 #include "tools/seat/seatclient.h"
+#include "tools/seat/seatsetup.h"
+#include "tools/seat/seatsignals.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,24 +32,13 @@ constexpr char kUsage[] =
     "  --token TOKEN         the seat's token, as the organiser gave it (other users of this machine can\n"
     "                        see a command line: --token-file or KARVELON_SEAT_TOKEN keep it out of sight)\n"
     "  --token-file FILE     the token is the first line of FILE\n"
-    "  --tls-ca FILE         speak TLS, and accept only the organiser's certificate in FILE (PEM)\n";
-const char* const kOptions[] = {"--connect", "--token", "--token-file", "--tls-ca", "--help", "--version"};
-
-std::atomic<bool> g_bInterrupted{false};
-
-extern "C" void OnInterrupt(int) { g_bInterrupted = true; }
+    "  --tls-ca FILE         speak TLS, and accept only the organiser's certificate in FILE (PEM)\n"
+    "  --insecure            without TLS, send the token and the games in clear to another machine too\n"
+    "  --max-engines N       at most N engine processes at once, those still ending included (256)\n";
+const char* const kOptions[] = {"--connect", "--token",      "--token-file", "--tls-ca",
+                                "--insecure", "--max-engines", "--help",       "--version"};
 
 int BadUsage(const std::string& why) { return UsageError(kProgram, why); }
-
-// A program named without a folder is looked for on PATH, as a shell would.
-std::string ProgramPath(const std::string& program) {
-    const QString name = QFile::decodeName(program.c_str());
-    const QString found = program.find('/') == std::string::npos ? QStandardPaths::findExecutable(name)
-                                                                 : QFileInfo(name).absoluteFilePath();
-    const QFileInfo info(found);
-    return !found.isEmpty() && info.isFile() && info.isExecutable() ? QFile::encodeName(found).toStdString()
-                                                                    : std::string();
-}
 
 } // namespace
 
@@ -57,6 +46,7 @@ int main(int argc, char** argv) {
     CSeatClientSettings settings;
     std::string connectTo, tokenFile, program;
     bool tokenGiven = false;
+    bool insecure = false;
     int first = 1;
     // Read before Qt copies the command line, so the token given on it can be blotted out of it at once.
     for (; first < argc; ++first) {
@@ -75,6 +65,10 @@ int main(int argc, char** argv) {
         if (std::find(std::begin(kOptions), std::end(kOptions), option) == std::end(kOptions))
             return BadUsage(
                 UnknownOption(option, std::vector<std::string>(std::begin(kOptions), std::end(kOptions))));
+        if (option == "--insecure") {
+            insecure = true;
+            continue;
+        }
         if (first + 1 >= argc)
             return BadUsage(option + " needs a value");
         char* value = argv[++first];
@@ -86,6 +80,13 @@ int main(int argc, char** argv) {
             std::memset(value, 'x', std::strlen(value));
         } else if (option == "--token-file") {
             tokenFile = value;
+        } else if (option == "--max-engines") {
+            char* end = nullptr;
+            const long engines = std::strtol(value, &end, 10);
+            if (end == value || *end != '\0' || engines < 1 || engines > kMaxEngines)
+                return BadUsage("--max-engines needs a whole number from 1 to " +
+                                std::to_string(kMaxEngines));
+            settings.m_nMaxEngines = static_cast<int>(engines);
         } else {
             settings.m_strCaFile = QFile::decodeName(value);
         }
@@ -96,44 +97,53 @@ int main(int argc, char** argv) {
     for (int i = first + 1; i < argc; ++i)
         settings.m_vArguments.emplace_back(argv[i]);
 
+    // The plain event loop of Qt's own, not GLib's: it wakes itself less often for each line. The engines
+    // do not inherit the choice.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
+    qunsetenv("QT_NO_GLIB");
     if (connectTo.empty() ||
         !SplitHostPort(QString::fromLocal8Bit(connectTo.c_str()), settings.m_strHost, settings.m_nPort))
         return BadUsage("--connect needs the runner's HOST:PORT");
+    std::string error;
     if (!tokenFile.empty()) {
-        QFile file(QFile::decodeName(tokenFile.c_str()));
-        if (!file.open(QIODevice::ReadOnly))
-            return BadUsage("cannot read the token file " + tokenFile);
-        settings.m_token = file.readLine(kMaxTokenBytes + 2).trimmed();
+        std::string warning;
+        if (!ReadTokenFile(tokenFile, settings.m_token, error, warning))
+            return BadUsage(error);
+        if (!warning.empty())
+            std::fprintf(stderr, "karvelon-seat: warning: %s\n", warning.c_str());
         tokenGiven = true;
     } else if (!tokenGiven && qEnvironmentVariableIsSet("KARVELON_SEAT_TOKEN")) {
         settings.m_token = qgetenv("KARVELON_SEAT_TOKEN").trimmed();
         tokenGiven = true;
     }
+    // The engines and whatever they start inherit this environment: the token is not in it.
+    qunsetenv("KARVELON_SEAT_TOKEN");
     if (!tokenGiven || settings.m_token.isEmpty() || settings.m_token.size() > kMaxTokenBytes)
         return BadUsage(
             "the seat's token is needed (--token, --token-file or KARVELON_SEAT_TOKEN), at most " +
             std::to_string(kMaxTokenBytes) + " characters");
-    if (!settings.m_strCaFile.isEmpty()) {
-        settings.m_pinned = QSslCertificate::fromPath(settings.m_strCaFile, QSsl::Pem);
-        if (settings.m_pinned.isEmpty())
-            return BadUsage("no PEM certificate in " + settings.m_strCaFile.toStdString());
-    }
-    settings.m_strProgram = ProgramPath(program);
-    if (settings.m_strProgram.empty())
-        return BadUsage("cannot find the engine program " + program);
+    if (!settings.m_strCaFile.isEmpty() &&
+        !ReadPinnedCertificates(settings.m_strCaFile, settings.m_pinned, error))
+        return BadUsage(error);
+    if (!FindEngineProgram(program, settings.m_strProgram, error))
+        return BadUsage(error);
+    if (settings.m_strCaFile.isEmpty() &&
+        !CheckClearTarget(settings.m_strHost, insecure, settings.m_address, error))
+        return BadUsage(error);
 
-    // Ctrl-C or a TERM ends the engines before the client ends; a gone runner must not end it either.
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    std::signal(SIGPIPE, SIG_IGN);
+    // Ctrl-C or a TERM ends the engines before the client ends, a second one at once.
+    if (!InstallSeatSignals())
+        return BadUsage("cannot make the pipe for signals (too many open files?)");
     CSeatClient client(std::move(settings));
-    QTimer interrupted;
-    QObject::connect(&interrupted, &QTimer::timeout, &client, [&client] {
-        if (g_bInterrupted)
+    QSocketNotifier signalled(SeatSignalHandle(), QSocketNotifier::Read);
+    QObject::connect(&signalled, &QSocketNotifier::activated, &client, [&client] {
+        const int come = TakeSeatSignals();
+        if (come & kSignalInterrupt)
             client.Interrupt();
+        else if (come & kSignalChild)
+            client.LookAtEndings();
     });
-    interrupted.start(50);
     client.Begin();
     return app.exec();
 }
