@@ -32,10 +32,10 @@ def test_a_runner_record_replays_with_the_referees_scores(sample_record):
 
 
 def test_the_match_header_verdict_and_empty_lines_are_skipped(sample_record, tmp_path):
-    lines = [line for line in sample_record.read_bytes().splitlines(keepends=True)
-             if not line.startswith(b'{"match"')]
-    header = json.dumps({"match": {"engines": ["a", "b", "c"], "seed": 11}}).encode() + b"\n"
-    verdict = json.dumps({"verdict": {"test": "sprt", "a": "a", "b": "b", "accepted": "H0"}}).encode() + b"\n"
+    header, *lines = sample_record.read_bytes().splitlines(keepends=True)
+    verdict = json.dumps({"verdict": {"test": "sprt", "a": "a", "b": "b", "delta": 100, "alpha": 0.05,
+                                      "beta": 0.05, "accepted": "H0", "deals": 9, "mean": 0,
+                                      "variance": 0}}).encode() + b"\n"
     path = tmp_path / "with-header.jsonl"
     path.write_bytes(header + b"".join(lines[:5]) + b"\n" + header + b"".join(lines[5:]) + verdict)
     games = karvelon.read_record(path)
