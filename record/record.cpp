@@ -421,7 +421,7 @@ bool CheckRanges(CGameRecord& r, std::string& why) {
         return Fail(why, "the hands are not one whole pack");
     if (!InRange(r.m_nDeclarerSpring, 0, kDeclarerSpringStart) ||
         !InRange(r.m_nDefenderSpring, 0, kDefenderSpringStart))
-        return Fail(why, "the bombs, rocket or springs are out of range");
+        return Fail(why, "the springs are out of range: the declarer's 0 to 2, the defenders' 0 to 1");
     if (r.m_bThinkTimes && (r.m_vBidMs.size() != r.m_vBids.size() || r.m_vPlayMs.size() != r.m_vPlays.size()))
         return Fail(why, "bid_ms and play_ms do not hold one time for each bid and each play");
     for (int i = 0; i < r.FaultCount(); ++i) {

@@ -1,8 +1,8 @@
 // The match record bound for Python: a recorded game, its fault, its replay as a deal, a record line read.
+#include "match/recordcheck.h"
 #include "python/src/bindings.h"
 #include "python/src/convert.h"
 #include "python/src/dealstate.h"
-#include "match/recordcheck.h"
 #include "record/record.h"
 
 #include <QFile>
