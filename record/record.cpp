@@ -239,8 +239,7 @@ std::string Range(int low, int high) {
 
 // Reads the fields of one record line, each as its shape and range require; the first that does not
 // says why.
-class CLineReader {
-public:
+struct CLineReader {
     CLineReader(QJsonObject object, std::string& why) : m_o(std::move(object)), m_strWhy(why) {}
 
     // A number of the line's top level.
