@@ -50,6 +50,7 @@ CMatchHeader MatchHeader(const CRunOptions& o, const CMatchPlan& plan) {
     h.m_nShard = o.m_nShard;
     h.m_nShards = o.m_nShards;
     h.m_nGames = plan.GameCount();
+    h.m_nGauntlet = o.m_nGauntlet;
     h.m_nOrder = kGameOrder;
     h.m_nGroups = static_cast<long long>(plan.Groups().size());
     return h;

@@ -1,6 +1,7 @@
 // The standings of one match's records, and a record put in game order.
 #include "match/records.h"
 #include "match/plan.h"
+#include "match/recordcheck.h"
 #include "record/textformat.h"
 
 #include <QFile>
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string Where(const QString& path, int line) {
-    return path.toStdString() + ", line " + std::to_string(line);
-}
 
 // What the records lack of their match: the games neither there nor left unplayed by a decided test of
 // their shard, in runs of indices, and for every split among the records the shards that would hold them.
@@ -62,39 +59,15 @@ CMatchCoverage Coverage(const CMatchHeader& header, const std::set<long long>& g
 bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, std::string& error) {
     // The first header seen stands for the match; games are told apart by their index, and with `mixed` by
     // their match too.
-    bool haveMatch = false;
-    CMatchHeader match;
+    CRecordCheck check(mixed);
     std::set<std::pair<int, int>> shardsSeen, decided; // shard and split
     std::set<long long> games;
-    std::map<std::pair<std::string, long long>, std::string> seenAt;
     for (const QString& path : paths) {
-        std::string identity;            // the header the lines below belong to, with `mixed`
         std::pair<int, int> shard{1, 1}; // the shard of the header the lines below belong to
-        const bool read = ReadRecordFile(
+        const bool read = check.ReadFile(
             path,
-            [&](const CRecordLine& line, std::string& why) {
+            [&](const CRecordLine& line, std::string&) {
                 if (line.m_bHeader) {
-                    if (!haveMatch) {
-                        haveMatch = true;
-                        match = line.m_header;
-                    }
-                    const std::vector<std::string> differences =
-                        HeaderDifferences(match, line.m_header, false);
-                    if (!differences.empty() && !mixed) {
-                        why = Where(path, line.m_nLine) + ": a record of another match than the first (" +
-                              Joined(differences, "; ") +
-                              "): give standings --mixed to join them all the same";
-                        return false;
-                    }
-                    if (mixed)
-                        identity = FormatHeaderLine([&] {
-                            CMatchHeader h = line.m_header;
-                            h.m_strDate.clear();
-                            h.m_strVersion.clear();
-                            h.m_vArguments.clear();
-                            h.m_nShard = h.m_nShards = 1;
-                            return h;
-                        }());
                     for (const CHeaderEngine& engine : line.m_header.m_vEngines)
                         if (engine.m_bRemote)
                             standings.MarkRemote(engine.m_strName);
@@ -108,23 +81,19 @@ bool ReadStandings(const QStringList& paths, bool mixed, CStandings& standings, 
                     standings.AddVerdict(line.m_verdict, shard.first, shard.second);
                     return true;
                 }
-                const std::string here = Where(path, line.m_nLine);
-                const auto [at, added] = seenAt.emplace(std::make_pair(identity, line.m_game.m_nGame), here);
-                if (!added) {
-                    why = here + ": game " + std::to_string(line.m_game.m_nGame) + " is there already, at " +
-                          at->second;
-                    return false;
-                }
                 games.insert(line.m_game.m_nGame);
                 standings.Add(line.m_game);
                 return true;
             },
             error);
-        if (!read)
+        if (!read) {
+            if (check.OtherMatch())
+                error += ": give standings --mixed to join them all the same";
             return false;
+        }
     }
-    if (haveMatch && !mixed)
-        standings.SetCoverage(Coverage(match, games, shardsSeen, decided));
+    if (check.Match() != nullptr && !mixed)
+        standings.SetCoverage(Coverage(*check.Match(), games, shardsSeen, decided));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The games a record holds already, for a run that goes on with it.
 #include "match/resume.h"
 
+#include "match/recordcheck.h"
 #include "match/table.h"
 #include "record/recordfile.h"
 #include "record/textformat.h"
@@ -23,10 +24,9 @@ std::string OtherOrder(const std::string& here, int order) {
 
 } // namespace
 
-bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan, int shard,
-                   int shards, const std::vector<long long>& games,
-                   const std::function<CGameSetup(long long)>& setupOf, bool keepGames, CHeldGames& held,
-                   std::string& error) {
+bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan,
+                   const std::vector<long long>& games, const std::function<CGameSetup(long long)>& setupOf,
+                   bool keepGames, CHeldGames& held, std::string& error) {
     const std::string where = path.toStdString();
     // A name mistyped would otherwise begin the whole match afresh beside the record meant.
     if (!QFileInfo::exists(path)) {
@@ -35,9 +35,13 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
         return false;
     }
     bool headed = false;
-    std::map<long long, int> lineOf;
-    qint64 whole = 0;
-    const bool read = ReadRecordFile(
+    // The record's games are checked as every reader checks them, against the cards this run deals.
+    CRecordCheck check;
+    check.SetPlan(plan);
+    check.SetDeals([&](long long game) { return setupOf(game).m_pDeal; });
+    CRecordFileRead read;
+    read.m_bLeaveCut = true;
+    const bool whole = check.ReadFile(
         path,
         [&](const CRecordLine& line, std::string& why) {
             held.m_bHasLines = true;
@@ -65,39 +69,6 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
             }
             const CGameRecord& record = line.m_game;
             const long long game = record.m_nGame;
-            std::string unlike;
-            if (game >= plan.GameCount()) {
-                unlike = "the match has " + std::to_string(plan.GameCount()) + " games";
-            } else if (!plan.InShard(game, shard, shards)) {
-                unlike = "it is not in shard " + std::to_string(shard) + "/" + std::to_string(shards);
-            } else {
-                const CGameSetup setup = setupOf(game);
-                std::string were, are;
-                for (int s = 0; s < kSeats; ++s) {
-                    were += (s > 0 ? ", " : "") + record.m_aEngines[s];
-                    are += (s > 0 ? ", " : "") + setup.m_aSeats[s].m_strName;
-                }
-                if (setup.m_nGroup != record.m_nGroup || setup.m_nSet != record.m_nSet ||
-                    setup.m_nDeal != record.m_nDeal || setup.m_nSeating != record.m_nSeating)
-                    unlike =
-                        "its group, set, deal or seating is not this match's game " + std::to_string(game);
-                else if (were != are)
-                    unlike = "its engines are " + were + ", not " + are;
-                // The same cards too: a record of another deal file or seed is not gone on with.
-                else if (!std::equal(setup.m_pDeal, setup.m_pDeal + kPackSize, record.m_aDeal))
-                    unlike = "its cards are not set " + std::to_string(setup.m_nSet) + ", deal " +
-                             std::to_string(setup.m_nDeal) + " of this match's deals";
-            }
-            if (!unlike.empty()) {
-                why = here + ": game " + std::to_string(game) + " is not a game of this match: " + unlike;
-                return false;
-            }
-            const auto [at, added] = lineOf.emplace(game, line.m_nLine);
-            if (!added) {
-                why = here + ": game " + std::to_string(game) + " is there twice, at lines " +
-                      std::to_string(at->second) + " and " + std::to_string(line.m_nLine);
-                return false;
-            }
             held.m_held[static_cast<std::size_t>(std::lower_bound(games.begin(), games.end(), game) -
                                                  games.begin())] = 1;
             int seats[kSeats];
@@ -111,11 +82,11 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
                     faulty.push_back(seats[record.FaultAt(i).m_nSeat]);
             return true;
         },
-        error, &whole);
-    if (!read)
+        error, &read);
+    if (!whole)
         return false;
     QFile file(path);
-    if (whole < file.size() && !file.resize(whole)) {
+    if (read.m_nWhole < file.size() && !file.resize(read.m_nWhole)) {
         error =
             where + ": the line cut short at its end cannot be dropped: " + file.errorString().toStdString();
         return false;

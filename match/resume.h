@@ -27,12 +27,11 @@ struct CHeldGames {
     std::map<long long, std::vector<int>> m_faults;
 };
 
-// Reads the record at `path`, whose games belong to the match of `header` and its `plan`, shard `shard`
-// of `shards`, whose games are `games` (by slot); `setupOf` gives the setup of a game of the match. False
-// with `error` for a record that does not exist, one of another match or of games numbered in another
-// order (begun by an older runner), a game that is not this shard's as the plan has it, a game there
-// twice, or a cut last line that cannot be dropped.
-bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan, int shard,
-                   int shards, const std::vector<long long>& games,
-                   const std::function<CGameSetup(long long)>& setupOf, bool keepGames, CHeldGames& held,
-                   std::string& error);
+// Reads the record at `path`, whose games belong to the match of `header` (its shard among them) and its
+// `plan`, whose games are `games` (by slot); `setupOf` gives the setup of a game of the match. False with
+// `error` for a record that does not exist, one of another match or of games numbered in another order
+// (begun by an older runner), a line every reader refuses (a game that is not this shard's as the plan
+// has it, a game there twice), or a cut last line that cannot be dropped.
+bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan,
+                   const std::vector<long long>& games, const std::function<CGameSetup(long long)>& setupOf,
+                   bool keepGames, CHeldGames& held, std::string& error);

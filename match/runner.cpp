@@ -202,7 +202,7 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     held.m_held.assign(writer.Games().size(), 0);
     if (m_options.m_bResume) {
         if (!ReadHeldGames(
-                path, header, m_plan, m_options.m_nShard, m_options.m_nShards, writer.Games(),
+                path, header, m_plan, writer.Games(),
                 [this](long long game) { return Setup(game); }, m_options.m_bSprt, held, error))
             return fail(error, kExitBadUsage);
     } else if (info.isFile() && info.size() > 0) {

@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -43,15 +46,28 @@ bool ReadString(const QJsonObject& o, const char* key, std::string& out) {
     return value.isString();
 }
 
-bool ReadNumber(const QJsonObject& o, const char* key, long long& out) {
-    const QJsonValue value = o.value(QLatin1String(key));
-    out = static_cast<long long>(value.toDouble());
-    return value.isDouble() && static_cast<double>(out) == value.toDouble();
+// The largest whole number a JSON number holds exactly.
+constexpr long long kExactWhole = 9007199254740992LL;
+
+// A whole number from `low` to `high`: a fraction, a number beyond the range or another kind of value is
+// none.
+bool ReadWhole(const QJsonValue& value, long long low, long long high, long long& out) {
+    const double number = value.toDouble();
+    if (!value.isDouble() || !(number >= static_cast<double>(low) && number <= static_cast<double>(high)) ||
+        number != std::floor(number))
+        return false;
+    out = static_cast<long long>(number);
+    return true;
 }
 
-bool ReadInt(const QJsonObject& o, const char* key, int& out) {
+bool ReadNumber(const QJsonObject& o, const char* key, long long& out, long long low = 0,
+                long long high = kExactWhole) {
+    return ReadWhole(o.value(QLatin1String(key)), low, high, out);
+}
+
+bool ReadInt(const QJsonObject& o, const char* key, int& out, int low = 0, int high = INT_MAX) {
     long long value = 0;
-    if (!ReadNumber(o, key, value) || value < -2147483648LL || value > 2147483647LL)
+    if (!ReadNumber(o, key, value, low, high))
         return false;
     out = static_cast<int>(value);
     return true;
@@ -157,6 +173,8 @@ std::string FormatHeaderLine(const CMatchHeader& h) {
         out += (i > 0 ? "," : "") + std::to_string(h.m_aInfo[i]);
     out += "],\"shard\":[" + std::to_string(h.m_nShard) + "," + std::to_string(h.m_nShards) +
            "],\"games\":" + std::to_string(h.m_nGames) +
+           // Only a gauntlet names its candidates, so a round robin's header is as it ever was.
+           (h.m_nGauntlet > 0 ? ",\"gauntlet\":" + std::to_string(h.m_nGauntlet) : std::string()) +
            // A header of the order by group, read from an older record, is written back without one.
            (h.m_nOrder > 1
                 ? ",\"order\":" + std::to_string(h.m_nOrder) + ",\"groups\":" + std::to_string(h.m_nGroups)
@@ -183,9 +201,10 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
         (o.contains(QLatin1String("increment_ms")) && !ReadInt(o, "increment_ms", h.m_nIncrementMs)) ||
         !ReadInt(o, "start_timeout_ms", h.m_nStartTimeoutMs) || !ReadInt(o, "max_faults", h.m_nMaxFaults) ||
         !ReadNumber(o, "games", h.m_nGames) ||
+        (o.contains(QLatin1String("gauntlet")) && !ReadInt(o, "gauntlet", h.m_nGauntlet, 1)) ||
         // Records begun before the games were numbered deal by deal have no order: it was group by group.
         (o.contains(QLatin1String("order")) &&
-         (!ReadInt(o, "order", h.m_nOrder) || !ReadNumber(o, "groups", h.m_nGroups))))
+         (!ReadInt(o, "order", h.m_nOrder, 1, 2) || !ReadNumber(o, "groups", h.m_nGroups))))
         return false;
     for (const QJsonValue& value : o.value(QLatin1String("engines")).toArray()) {
         const QJsonObject e = value.toObject();
@@ -208,7 +227,7 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
     const QJsonObject deals = o.value(QLatin1String("deals")).toObject();
     if (deals.contains(QLatin1String("seed"))) {
         h.m_strDeals = "seed";
-        if (!ReadNumber(deals, "seed", h.m_nSeed) || !ReadInt(deals, "sets", h.m_nSets))
+        if (!ReadNumber(deals, "seed", h.m_nSeed, 0, 4294967295LL) || !ReadInt(deals, "sets", h.m_nSets, 1))
             return false;
     } else {
         h.m_strDeals = deals.contains(QLatin1String("keys")) ? "keys" : "deals";
@@ -219,19 +238,29 @@ bool ParseHeaderLine(const std::string& line, CMatchHeader& h, std::string& why)
     }
     const QJsonArray info = o.value(QLatin1String("info")).toArray();
     const QJsonArray shard = o.value(QLatin1String("shard")).toArray();
+    long long number = 0;
     if (info.size() != CMatchHeader::kInfoValues || shard.size() != 2)
         return false;
     for (int i = 0; i < CMatchHeader::kInfoValues; ++i) {
-        if (!info[i].isDouble())
+        if (!ReadWhole(info[i], INT_MIN, INT_MAX, number))
             return false;
-        h.m_aInfo[i] = info[i].toInt();
+        h.m_aInfo[i] = static_cast<int>(number);
     }
-    h.m_nShard = shard[0].toInt();
-    h.m_nShards = shard[1].toInt();
-    if (h.m_nShards < 1 || h.m_nShard < 1 || h.m_nShard > h.m_nShards || h.m_nGames < 0)
+    if (!ReadWhole(shard[1], 1, INT_MAX, number))
         return false;
-    // Only the orders there are; a group or more when the games are numbered deal by deal.
-    if (h.m_nOrder < 1 || h.m_nOrder > 2 || (h.m_nOrder == 2 && h.m_nGroups < 1))
+    h.m_nShards = static_cast<int>(number);
+    if (!ReadWhole(shard[0], 1, h.m_nShards, number))
+        return false;
+    h.m_nShard = static_cast<int>(number);
+    // Every engine of the match once, by a name of its own; a gauntlet's candidates leave a pool of two.
+    std::set<std::string> names;
+    for (const CHeaderEngine& engine : h.m_vEngines)
+        if (engine.m_strName.empty() || !names.insert(engine.m_strName).second)
+            return false;
+    if (h.m_nGauntlet > 0 && static_cast<long long>(h.m_vEngines.size()) - h.m_nGauntlet < 2)
+        return false;
+    // A group or more when the games are numbered deal by deal.
+    if (h.m_nOrder == 2 && h.m_nGroups < 1)
         return false;
     if (h.m_nOrder == 1)
         h.m_nGroups = 0;
@@ -308,6 +337,9 @@ std::vector<std::string> HeaderDifferences(const CMatchHeader& was, const CMatch
             now.m_nMaxFaults > 0 ? std::to_string(now.m_nMaxFaults) : "none");
     for (int i = 0; i < CMatchHeader::kInfoValues; ++i)
         differs(kInfoOptions[i], std::to_string(was.m_aInfo[i]), std::to_string(now.m_aInfo[i]));
+    // A record begun before headers named a gauntlet's candidates says none.
+    if (was.m_nGauntlet > 0 && now.m_nGauntlet > 0)
+        differs("--gauntlet", std::to_string(was.m_nGauntlet), std::to_string(now.m_nGauntlet));
     if (was.m_nOrder != now.m_nOrder)
         out.push_back(std::string("the games were numbered ") + OrderText(was.m_nOrder) + ", now " +
                       OrderText(now.m_nOrder));

@@ -57,6 +57,9 @@ struct CMatchHeader {
     int m_nShard = 1;
     int m_nShards = 1;
     long long m_nGames = 0; // of the whole match, every shard
+    // A gauntlet's candidates, the first engines; 0 for a round robin of triples, and in a record begun
+    // before the header named them.
+    int m_nGauntlet = 0;
     // How the games are numbered: 2, set by set and deal by deal, every group's seatings of a deal in
     // turn; 1 (a header without "order"), group by group. With order 2, the number of groups, which
     // a game's shard is worked out from.

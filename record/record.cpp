@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -64,37 +67,6 @@ int Utf8Length(const unsigned char* at, const unsigned char* end) {
     if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
     return length;
-}
-
-bool ReadInts(const QJsonValue& value, std::vector<int>& out) {
-    if (!value.isArray())
-        return false;
-    out.clear();
-    for (const QJsonValue& item : value.toArray()) {
-        if (!item.isDouble())
-            return false;
-        out.push_back(item.toInt());
-    }
-    return true;
-}
-
-std::string ReadString(const QJsonValue& value) { return value.toString().toStdString(); }
-
-// A fault object as written; an unknown kind is still a fault, which the checks refuse by name.
-bool ReadFault(const QJsonValue& value, CRecordFault& rf) {
-    if (!value.isObject())
-        return false;
-    const QJsonObject f = value.toObject();
-    rf.m_nKind = FaultKindNamed(ReadString(f.value(QLatin1String("kind"))));
-    if (rf.m_nKind == kNoFault)
-        rf.m_nKind = -1;
-    rf.m_nSeat = f.value(QLatin1String("seat")).toInt(-1);
-    rf.m_strEngine = ReadString(f.value(QLatin1String("engine")));
-    rf.m_strDetail = ReadString(f.value(QLatin1String("detail")));
-    rf.m_bReply = f.contains(QLatin1String("reply"));
-    rf.m_strReply = ReadString(f.value(QLatin1String("reply")));
-    ReadInts(f.value(QLatin1String("cards")), rf.m_vCards);
-    return true;
 }
 
 } // namespace
@@ -245,143 +217,216 @@ bool Fail(std::string& why, const std::string& text) {
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
-// The JSON of a record line into `r`, as written; false when a key is missing or of the wrong shape.
-bool ReadLine(const std::string& line, CGameRecord& r) {
+constexpr int kIntLow = INT_MIN;
+constexpr int kIntHigh = INT_MAX;
+
+// A JSON number that is a whole number from `low` to `high`. A fraction, a number beyond the field's range
+// (1e30, 2147483648 where an int is due) and anything that is not a number are none: nothing is rounded or
+// taken as 0.
+bool ReadWhole(const QJsonValue& value, int low, int high, int& out) {
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!(number >= low && number <= high) || number != std::floor(number))
+        return false;
+    out = static_cast<int>(number);
+    return true;
+}
+
+std::string Range(int low, int high) {
+    return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+// Reads the fields of one record line, each as its shape and range require; the first that does not
+// says why.
+struct CLineReader {
+    CLineReader(QJsonObject object, std::string& why) : m_o(std::move(object)), m_strWhy(why) {}
+
+    // A number of the line's top level.
+    bool Whole(const char* key, int low, int high, int& out) {
+        const QJsonValue value = m_o.value(QLatin1String(key));
+        if (!value.isDouble())
+            return Shape();
+        if (!ReadWhole(value, low, high, out))
+            return Fail(m_strWhy, std::string("\"") + key + "\" is out of range: not " + Range(low, high));
+        return true;
+    }
+    // An array of numbers, each from `low` to `high`; `count` of them unless it is -1. `what` names such
+    // a number in the message.
+    bool Wholes(const QJsonValue& value, int count, int low, int high, const std::string& what,
+                std::vector<int>& out) {
+        if (!value.isArray() || (count >= 0 && value.toArray().size() != count))
+            return Shape();
+        out.clear();
+        for (const QJsonValue& item : value.toArray()) {
+            int number = 0;
+            if (!item.isDouble())
+                return Shape();
+            if (!ReadWhole(item, low, high, number))
+                return Fail(m_strWhy, what + " is out of range: not " + Range(low, high));
+            out.push_back(number);
+        }
+        return true;
+    }
+    bool Text(const QJsonObject& o, const char* key, std::string& out) {
+        const QJsonValue value = o.value(QLatin1String(key));
+        if (!value.isString())
+            return Shape();
+        out = value.toString().toStdString();
+        return true;
+    }
+    // A key missing, or of the wrong kind of value.
+    bool Shape() { return Fail(m_strWhy, "not a game of a match record"); }
+
+    const QJsonObject m_o;
+    std::string& m_strWhy;
+};
+
+// A fault object as written; an unknown kind is still a fault, which the checks refuse by name.
+bool ReadFault(CLineReader& in, const QJsonValue& value, CRecordFault& rf) {
+    if (!value.isObject())
+        return in.Shape();
+    const QJsonObject f = value.toObject();
+    std::string kind;
+    if (!in.Text(f, "kind", kind) || !in.Text(f, "engine", rf.m_strEngine) ||
+        !in.Text(f, "detail", rf.m_strDetail))
+        return false;
+    rf.m_nKind = FaultKindNamed(kind);
+    if (rf.m_nKind == kNoFault)
+        rf.m_nKind = -1;
+    if (!f.value(QLatin1String("seat")).isDouble())
+        return in.Shape();
+    if (!ReadWhole(f.value(QLatin1String("seat")), 0, kSeats - 1, rf.m_nSeat))
+        return Fail(in.m_strWhy, "a fault's seat is not 0..2");
+    rf.m_bReply = f.contains(QLatin1String("reply"));
+    if (rf.m_bReply && !in.Text(f, "reply", rf.m_strReply))
+        return false;
+    // The numbers a refused reply gave, which need not be cards, but are numbers an int holds.
+    return !f.contains(QLatin1String("cards")) || in.Wholes(f.value(QLatin1String("cards")), -1, kIntLow,
+                                                            kIntHigh, "a refused play's number", rf.m_vCards);
+}
+
+// The JSON of a record line into `r`, each number a whole one in its field's range; false with why when a
+// key is missing, of the wrong shape or out of range.
+bool ReadLine(const std::string& line, CGameRecord& r, std::string& why) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    CLineReader in(document.object(), why);
     if (error.error != QJsonParseError::NoError || !document.isObject())
+        return in.Shape();
+    const QJsonObject& o = in.m_o;
+    if (!in.Whole("game", 0, kIntHigh, r.m_nGame) || !in.Whole("group", 0, kIntHigh, r.m_nGroup) ||
+        !in.Whole("set", 1, kIntHigh, r.m_nSet) || !in.Whole("deal", 1, kDealsPerSet, r.m_nDeal) ||
+        !in.Whole("seating", 0, 5, r.m_nSeating) || !in.Whole("declarer", -1, kSeats - 1, r.m_nDeclarer) ||
+        !in.Whole("bid", -1, kTopBid, r.m_nBid) || !in.Whole("bombs", 0, kIntHigh, r.m_nBombs) ||
+        !in.Whole("rocket", 0, 1, r.m_nRocket))
         return false;
-    const QJsonObject o = document.object();
-    for (const char* key : {"game", "group", "set", "deal", "seating", "declarer", "bid", "bombs", "rocket"})
-        if (!o.value(QLatin1String(key)).isDouble())
-            return false;
-    r.m_nGame = o.value(QLatin1String("game")).toInt();
-    r.m_nGroup = o.value(QLatin1String("group")).toInt();
-    r.m_nSet = o.value(QLatin1String("set")).toInt();
-    r.m_nDeal = o.value(QLatin1String("deal")).toInt();
-    r.m_nSeating = o.value(QLatin1String("seating")).toInt();
-    r.m_nDeclarer = o.value(QLatin1String("declarer")).toInt();
-    r.m_nBid = o.value(QLatin1String("bid")).toInt();
-    r.m_nBombs = o.value(QLatin1String("bombs")).toInt();
-    r.m_nRocket = o.value(QLatin1String("rocket")).toInt();
 
-    const QJsonArray engines = o.value(QLatin1String("engines")).toArray();
-    if (engines.size() != kSeats)
-        return false;
-    for (int s = 0; s < kSeats; ++s)
-        r.m_aEngines[s] = ReadString(engines[s]);
+    const QJsonValue engines = o.value(QLatin1String("engines"));
+    if (!engines.isArray() || engines.toArray().size() != kSeats)
+        return in.Shape();
+    for (int s = 0; s < kSeats; ++s) {
+        if (!engines.toArray()[s].isString())
+            return in.Shape();
+        r.m_aEngines[s] = engines.toArray()[s].toString().toStdString();
+    }
 
-    const QJsonArray hands = o.value(QLatin1String("hands")).toArray();
-    if (hands.size() != kSeats + 1)
-        return false;
+    const QJsonValue hands = o.value(QLatin1String("hands"));
+    if (!hands.isArray() || hands.toArray().size() != kSeats + 1)
+        return in.Shape();
     std::vector<int> cards;
     for (int s = 0; s <= kSeats; ++s) {
-        const int count = s < kSeats ? kHandCards : kLeftoverCards;
-        if (!ReadInts(hands[s], cards) || static_cast<int>(cards.size()) != count)
+        if (!in.Wholes(hands.toArray()[s], s < kSeats ? kHandCards : kLeftoverCards, 0, kPackSize - 1,
+                       "a card of the hands", cards))
             return false;
         std::copy(cards.begin(), cards.end(), r.m_aDeal + kHandCards * s);
     }
 
-    for (const QJsonValue& bid : o.value(QLatin1String("bids")).toArray()) {
-        if (!ReadInts(bid, cards) || cards.size() != 2)
-            return false;
-        r.m_vBids.push_back({cards[0], cards[1]});
+    const QJsonValue bids = o.value(QLatin1String("bids"));
+    if (!bids.isArray())
+        return in.Shape();
+    for (const QJsonValue& bid : bids.toArray()) {
+        const QJsonArray pair = bid.toArray();
+        int seat = 0, value = 0;
+        if (!bid.isArray() || pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble())
+            return in.Shape();
+        if (!ReadWhole(pair[0], 0, kSeats - 1, seat) || !ReadWhole(pair[1], 0, kTopBid, value))
+            return Fail(why, "a bid is not [seat, bid] with a seat 0..2 and a bid 0..3");
+        r.m_vBids.push_back({seat, value});
     }
-    for (const QJsonValue& play : o.value(QLatin1String("plays")).toArray()) {
+    const QJsonValue plays = o.value(QLatin1String("plays"));
+    if (!plays.isArray())
+        return in.Shape();
+    for (const QJsonValue& play : plays.toArray()) {
         const QJsonArray step = play.toArray();
-        if (step.size() != 2 || !step[0].isDouble() || !ReadInts(step[1], cards))
-            return false;
-        // More cards than a hand holds are no play; the checks below say so.
+        if (!play.isArray() || step.size() != 2 || !step[0].isDouble() || !step[1].isArray())
+            return in.Shape();
         CRecordPlay p;
-        p.m_nSeat = step[0].toInt();
         ClearRow(p.m_aCards);
-        if (cards.size() > static_cast<std::size_t>(kMaxCards)) {
-            p.m_nSeat = -1;
-            cards.clear();
-        }
+        // More cards than a hand holds are no play.
+        if (!ReadWhole(step[0], 0, kSeats - 1, p.m_nSeat) || step[1].toArray().size() > kMaxCards)
+            return Fail(why, "a play is not [seat, cards] with a seat 0..2 and at most 20 cards");
+        if (!in.Wholes(step[1], -1, 0, kPackSize - 1, "a card of a play", cards))
+            return false;
         std::copy(cards.begin(), cards.end(), p.m_aCards);
-        for (int card : cards)
-            if (card < 0)
-                p.m_aCards[0] = -2; // a negative code is no card either
         r.m_vPlays.push_back(p);
     }
-    if (!ReadInts(o.value(QLatin1String("springs")), cards) || cards.size() != 2)
+    if (!in.Wholes(o.value(QLatin1String("springs")), 2, 0, kIntHigh, "a spring counter", cards))
         return false;
     r.m_nDeclarerSpring = cards[0];
     r.m_nDefenderSpring = cards[1];
-    if (!ReadInts(o.value(QLatin1String("scores")), cards) || cards.size() != kSeats)
+    if (!in.Wholes(o.value(QLatin1String("scores")), kSeats, kIntLow, kIntHigh, "a score", cards))
         return false;
     std::copy(cards.begin(), cards.end(), r.m_aScores);
 
     // Think times come as a pair, or not at all in a record written before the runner kept them.
     r.m_bThinkTimes = o.contains(QLatin1String("bid_ms")) || o.contains(QLatin1String("play_ms"));
-    if (r.m_bThinkTimes && (!ReadInts(o.value(QLatin1String("bid_ms")), r.m_vBidMs) ||
-                            !ReadInts(o.value(QLatin1String("play_ms")), r.m_vPlayMs)))
+    if (r.m_bThinkTimes && (!in.Wholes(o.value(QLatin1String("bid_ms")), -1, 0, kIntHigh,
+                                       "a think time of bid_ms", r.m_vBidMs) ||
+                            !in.Wholes(o.value(QLatin1String("play_ms")), -1, 0, kIntHigh,
+                                       "a think time of play_ms", r.m_vPlayMs)))
         return false;
 
     const QJsonValue fault = o.value(QLatin1String("fault"));
     if (fault.isNull())
-        return !o.contains(QLatin1String("faults"));
-    if (!ReadFault(fault, r.m_fault))
+        return !o.contains(QLatin1String("faults")) || in.Shape();
+    if (!ReadFault(in, fault, r.m_fault))
         return false;
     if (!o.contains(QLatin1String("faults")))
         return true;
     // Every fault, the first one again at its head.
     const QJsonValue faults = o.value(QLatin1String("faults"));
     if (!faults.isArray() || faults.toArray().size() < 2)
-        return false;
+        return in.Shape();
     const QJsonArray all = faults.toArray();
     CRecordFault first;
-    if (!ReadFault(all[0], first))
+    if (!ReadFault(in, all[0], first))
         return false;
     std::string written, again;
     AppendFault(written, r.m_fault);
     AppendFault(again, first);
     if (written != again)
-        return false;
+        return in.Shape();
     for (qsizetype i = 1; i < all.size(); ++i)
-        if (!ReadFault(all[i], r.m_vMoreFaults.emplace_back()))
+        if (!ReadFault(in, all[i], r.m_vMoreFaults.emplace_back()))
             return false;
     return true;
 }
 
-// Every number lies where the game puts it.
+// What the ranges of single fields cannot say: a whole pack, counters within their rules, a time for
+// every step, faults of different seats with a detail of their kind.
 bool CheckRanges(CGameRecord& r, std::string& why) {
-    if (r.m_nGame < 0 || r.m_nGroup < 0 || r.m_nSet < 1 || !InRange(r.m_nDeal, 1, kDealsPerSet) ||
-        !InRange(r.m_nSeating, 0, 5))
-        return Fail(why, "the game, group, set, deal or seating is out of range");
     if (!IsDealValid(r.m_aDeal))
         return Fail(why, "the hands are not one whole pack");
-    for (const CRecordBid& bid : r.m_vBids)
-        if (!InRange(bid.m_nSeat, 0, kSeats - 1) || !InRange(bid.m_nBid, 0, kTopBid))
-            return Fail(why, "a bid is not [seat, bid] with a seat 0..2 and a bid 0..3");
-    if (!InRange(r.m_nDeclarer, -1, kSeats - 1) || !InRange(r.m_nBid, -1, kTopBid))
-        return Fail(why, "the declarer or bid is out of range");
-    for (const CRecordPlay& play : r.m_vPlays) {
-        if (!InRange(play.m_nSeat, 0, kSeats - 1))
-            return Fail(why, "a play is not [seat, cards] with a seat 0..2 and at most 20 cards");
-        for (int i = 0; i < kRowSlots && play.m_aCards[i] != kEmpty; ++i)
-            if (!InRange(play.m_aCards[i], 0, kPackSize - 1))
-                return Fail(why, "a play holds something that is not a card code");
-    }
-    if (r.m_nBombs < 0 || !InRange(r.m_nRocket, 0, 1) ||
-        !InRange(r.m_nDeclarerSpring, 0, kDeclarerSpringStart) ||
+    if (!InRange(r.m_nDeclarerSpring, 0, kDeclarerSpringStart) ||
         !InRange(r.m_nDefenderSpring, 0, kDefenderSpringStart))
-        return Fail(why, "the bombs, rocket or springs are out of range");
-    if (r.m_bThinkTimes) {
-        if (r.m_vBidMs.size() != r.m_vBids.size() || r.m_vPlayMs.size() != r.m_vPlays.size())
-            return Fail(why, "bid_ms and play_ms do not hold one time for each bid and each play");
-        for (const std::vector<int>* times : {&r.m_vBidMs, &r.m_vPlayMs})
-            for (int ms : *times)
-                if (ms < 0)
-                    return Fail(why, "a think time is negative");
-    }
+        return Fail(why, "the springs are out of range: the declarer's 0 to 2, the defenders' 0 to 1");
+    if (r.m_bThinkTimes && (r.m_vBidMs.size() != r.m_vBids.size() || r.m_vPlayMs.size() != r.m_vPlays.size()))
+        return Fail(why, "bid_ms and play_ms do not hold one time for each bid and each play");
     for (int i = 0; i < r.FaultCount(); ++i) {
         CRecordFault& fault = i == 0 ? r.m_fault : r.m_vMoreFaults[i - 1];
         if (fault.m_nKind < kBidFault)
             return Fail(why, "a fault's kind is not bid, play, timeout, crash or withdrawn");
-        if (!InRange(fault.m_nSeat, 0, kSeats - 1))
-            return Fail(why, "a fault's seat is not 0..2");
         if (i > 0 && fault.m_nSeat <= r.FaultAt(i - 1).m_nSeat)
             return Fail(why, "the faults are not of different seats in seat order");
         if (fault.m_nKind != kPlayFault)
@@ -403,9 +448,7 @@ std::string Ordinal(std::size_t index) { return std::to_string(index + 1); }
 
 bool ParseRecordLine(const std::string& line, CGameRecord& record, std::string& why) {
     record = CGameRecord{};
-    if (!ReadLine(line, record))
-        return Fail(why, "not a game of a match record");
-    if (!CheckRanges(record, why))
+    if (!ReadLine(line, record, why) || !CheckRanges(record, why))
         return false;
     return ReplayRecord(record, nullptr, why);
 }

@@ -17,6 +17,11 @@ std::string Where(const QString& path, int line) {
 
 } // namespace
 
+const char kTextLongLine[] = "the line is longer than 1 MiB, which no line of a match record is";
+const char kTextCutLine[] = "the line is cut off: the record ends before its line end";
+const char kTextFolderRecord[] = "a folder, not a record";
+const char kTextNotRegularRecord[] = "not a regular file, so not a record";
+
 void ReadRecordLine(const std::string& text, CRecordLine& line) {
     std::string body = text;
     while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
@@ -34,6 +39,12 @@ void ReadRecordLine(const std::string& text, CRecordLine& line) {
 bool CRecordReader::TakeLine(const QByteArray& bytes, const RecordLineVisit& visit) {
     CRecordLine line;
     line.m_nLine = m_nLines + 1;
+    if (bytes.size() > kRecordLineBytes) {
+        line.m_bLong = true;
+        line.m_strWhy = kTextLongLine;
+        visit(line);
+        return false;
+    }
     line.m_bEnded = bytes.endsWith('\n');
     line.m_strText = bytes.toStdString();
     if (line.m_bEnded) {
@@ -52,7 +63,8 @@ void CRecordReader::ReadText(const QByteArray& text, const RecordLineVisit& visi
     for (qsizetype at = 0; at < text.size();) {
         qsizetype end = text.indexOf('\n', at);
         end = end < 0 ? text.size() : end + 1;
-        if (!TakeLine(text.mid(at, end - at), visit))
+        // A line too long is not copied: its first bytes beyond the limit say enough.
+        if (!TakeLine(text.mid(at, std::min<qsizetype>(end - at, kRecordLineBytes + 1)), visit))
             return;
         at = end;
     }
@@ -60,9 +72,17 @@ void CRecordReader::ReadText(const QByteArray& text, const RecordLineVisit& visi
 
 int CRecordReader::ReadOn(const QString& path, const RecordLineVisit& visit) {
     const QFileInfo info(path);
+    // A device or a pipe is never opened: opening a pipe waits for a writer, and a device such as
+    // /dev/zero has no end.
+    if (!info.isFile()) {
+        m_strProblem = !info.exists() ? QStringLiteral("No such file or directory")
+                       : info.isDir() ? QString::fromLatin1(kTextFolderRecord)
+                                      : QString::fromLatin1(kTextNotRegularRecord);
+        return m_bOpen ? kRecordReplaced : kRecordUnread;
+    }
     QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        m_strProblem = info.isDir() ? QStringLiteral("a folder, not a record") : file.errorString();
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_strProblem = file.errorString();
         return m_bOpen ? kRecordReplaced : kRecordUnread;
     }
     if (m_bOpen &&
@@ -73,42 +93,47 @@ int CRecordReader::ReadOn(const QString& path, const RecordLineVisit& visit) {
     if (!file.seek(m_nBytes) || file.atEnd())
         return kRecordSame;
     while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
+        // At most one byte more than a line may hold: enough to tell that it is too long.
+        const QByteArray bytes = file.readLine(kRecordLineBytes + 2);
         if (bytes.isEmpty() || !TakeLine(bytes, visit))
             break;
     }
     return kRecordGrew;
 }
 
-bool ReadRecordFile(const QString& path, const RecordVisit& visit, std::string& error, qint64* whole) {
-    if (QFileInfo(path).isDir()) {
-        error = path.toStdString() + ": a folder, not a record";
-        return false;
-    }
+bool ReadRecordFile(const QString& path, const RecordVisit& visit, std::string& error,
+                    CRecordFileRead* read) {
+    CRecordFileRead taken;
+    CRecordFileRead& r = read != nullptr ? *read : taken;
+    r.m_nStopLine = 0;
     CRecordReader reader;
     bool ok = true;
-    const int growth =
-        QFileInfo(path).isFile()
-            ? reader.ReadOn(path,
-                            [&](const CRecordLine& line) {
-                                // A last line cut short by a crash is no line yet.
-                                if (!line.m_bEnded)
-                                    return true;
-                                if (!line.m_bRead) {
-                                    error =
-                                        Where(path, line.m_nLine) +
-                                        (line.m_bHeader || line.m_bVerdict ? ": " : ": not a game record: ") +
-                                        line.m_strWhy;
-                                    return ok = false;
-                                }
-                                return ok = visit(line, error);
-                            })
-            : CRecordReader::kRecordUnread;
+    const int growth = reader.ReadOn(path, [&](const CRecordLine& line) {
+        if (line.m_bBlank)
+            return true;
+        std::string why;
+        if (line.m_bLong)
+            why = line.m_strWhy;
+        else if (!line.m_bEnded && r.m_bLeaveCut)
+            return true; // played again by the run that goes on with the record
+        else if (!line.m_bEnded)
+            why = kTextCutLine;
+        else if (!line.m_bRead)
+            why = (line.m_bHeader || line.m_bVerdict ? "" : "not a game record: ") + line.m_strWhy;
+        if (why.empty() && visit(line, error))
+            return true;
+        if (!why.empty())
+            error = Where(path, line.m_nLine) + ": " + why;
+        r.m_nStopLine = line.m_nLine;
+        return ok = false;
+    });
     if (growth == CRecordReader::kRecordUnread) {
-        error = path.toStdString() + ": the record cannot be opened";
+        const QFileInfo info(path);
+        error = path.toStdString() + ": " +
+                (info.exists() && !info.isFile() ? reader.Problem().toStdString()
+                                                 : "the record cannot be opened");
         return false;
     }
-    if (ok && whole != nullptr)
-        *whole = reader.WholeBytes();
+    r.m_nWhole = reader.WholeBytes();
     return ok;
 }

@@ -1,8 +1,11 @@
 // The match record bound for Python: a recorded game, its fault, its replay as a deal, a record line read.
+#include "match/recordcheck.h"
 #include "python/src/bindings.h"
 #include "python/src/convert.h"
 #include "python/src/dealstate.h"
 #include "record/record.h"
+
+#include <QFile>
 
 #include <pybind11/stl.h>
 
@@ -44,6 +47,41 @@ CGameRecord ParseLine(const std::string& line, int number) {
         throw py::value_error(why);
     record.m_nLine = number;
     return record;
+}
+
+// How often a long read looks at the interpreter's signals, in lines.
+constexpr int kLinesBetweenSignals = 4096;
+
+// The games of the record at `path` as standings read it, through the records' one check (with `strict`
+// as standings, without it as standings --mixed): (games, None, 0) when every line holds, else the games
+// before the line refused, why, and that line (0 for the file itself).
+py::tuple ReadRecord(const py::bytes& path, bool strict) {
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path.cast<std::string>()));
+    CRecordCheck check(!strict);
+    std::vector<CGameRecord> games;
+    CRecordFileRead read;
+    std::string error;
+    bool interrupted = false;
+    const bool whole = check.ReadFile(
+        file,
+        [&](const CRecordLine& line, std::string&) {
+            if (line.m_nLine % kLinesBetweenSignals == 0 && PyErr_CheckSignals() != 0) {
+                interrupted = true;
+                return false;
+            }
+            if (!line.m_bHeader && !line.m_bVerdict)
+                games.push_back(line.m_game);
+            return true;
+        },
+        error, &read);
+    if (interrupted)
+        throw py::error_already_set();
+    if (check.OtherMatch())
+        error += ": give read_record strict=False to read them all the same";
+    py::list out;
+    for (CGameRecord& game : games)
+        out.append(py::cast(std::move(game)));
+    return py::make_tuple(out, whole ? py::object(py::none()) : py::object(py::str(error)), read.m_nStopLine);
 }
 
 // A fault as its fields: (kind, seat, engine, detail, reply or None, cards, code).
@@ -204,4 +242,5 @@ and the record's one reader checks it: every number in its range, and the game r
     record.attr("__module__") = "karvelon";
 
     m.def("_parse_record_line", &ParseLine, py::arg("line"), py::arg("number") = 0);
+    m.def("_read_record", &ReadRecord, py::arg("path"), py::arg("strict"));
 }

@@ -345,16 +345,34 @@ TEST(MatchResults, ResumeRefusesWhatItCannotGoOnWith) {
         EXPECT_NE(resume.m_strErr.find(c.m_strSays), std::string::npos) << resume.m_strErr;
         EXPECT_EQ(folder.Read(QStringLiteral("r.jsonl")), c.m_strRecord);
     }
-    folder.Write(QStringLiteral("r.jsonl"), old);
+    // A record of the older order: in the order by group shard K/9 held the games K - 1 modulo 9, which in a
+    // match of one group and one set are the games of those numbers now too. Standings name the shards so.
+    ASSERT_EQ(RunMatch({"--seed", "1", "--quiet", "--out", "whole.jsonl", "x=" SAMPLE_ENGINE_PATH,
+                        "y=" SAMPLE_ENGINE_PATH, "z=" SAMPLE_ENGINE_PATH},
+                       folder.Path(QString()))
+                  .m_nExit,
+              0);
+    std::istringstream whole(GameLines(folder.Read(QStringLiteral("whole.jsonl"))));
+    std::string oldShard = old.substr(0, old.find('\n') + 1);
+    int index = 0;
+    for (std::string line; std::getline(whole, line); ++index)
+        if (index % 9 == 0)
+            oldShard += line + "\n";
+    folder.Write(QStringLiteral("r.jsonl"), oldShard);
     const CRun standings = RunMatch({"standings", "r.jsonl"}, folder.Path(QString()));
     EXPECT_EQ(standings.m_nExit, 0) << standings.m_strErr;
-    // In the order by group shard K/9 held the games K - 1 modulo 9: the shards are named so.
     EXPECT_NE(
         standings.m_strOut.find("Standings after 3 games\nMissing 24 of the match's 27 games; not among the "
-                                "records: shards 2/9, 3/9, 4/9, 5/9, 6/9, 7/9, 8/9, 9/9; unfinished (resume "
-                                "them): shard 1/9 lacks 2\nGames missing: 3-26\n"),
+                                "records: shards 2/9, 3/9, 4/9, 5/9, 6/9, 7/9, 8/9, 9/9\n"
+                                "Games missing: 1-8, 10-17, 19-26\n"),
         std::string::npos)
         << standings.m_strOut;
+    // The games of the order by deal under that header are not its shard's.
+    folder.Write(QStringLiteral("r.jsonl"), old);
+    EXPECT_NE(
+        RunMatch({"standings", "r.jsonl"}, folder.Path(QString()))
+            .m_strErr.find("r.jsonl, line 3: game 1 is not a game of this match: it is not in shard 1/9"),
+        std::string::npos);
 }
 
 } // namespace

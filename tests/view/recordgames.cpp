@@ -1,6 +1,7 @@
 // Scripted games for the viewer's tests, replayed with the card rules as they are written.
 #include "recordgames.h"
 #include "deals/dealset.h"
+#include "record/header.h"
 #include "referee/texts.h"
 
 #include <gtest/gtest.h>
@@ -295,8 +296,9 @@ CScriptedGame SpringGame(const Engines& engines) {
 }
 
 std::vector<std::string> SampleMatch(std::vector<int>* faultGames) {
+    // The runner's rotation: the group's engine i sits at seat (i + seating) mod 3.
     const Engines seatings[3] = {
-        {"alpha", "beta", "gamma"}, {"beta", "gamma", "alpha"}, {"gamma", "alpha", "beta"}};
+        {"alpha", "beta", "gamma"}, {"gamma", "alpha", "beta"}, {"beta", "gamma", "alpha"}};
     std::vector<std::string> lines;
     int index = 0;
     auto add = [&](CScriptedGame& game, int set, int seating) {
@@ -350,6 +352,25 @@ std::vector<std::string> SampleMatch(std::vector<int>* faultGames) {
         add(*game, 3, seating++ % 3);
     }
     return lines;
+}
+
+std::string SampleHeader() {
+    CMatchHeader header;
+    header.m_strVersion = "test";
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+        CHeaderEngine& engine = header.m_vEngines.emplace_back();
+        engine.m_strName = name;
+        engine.m_strCmd = std::string("./") + name;
+    }
+    header.m_strDeals = "seed";
+    header.m_nSeed = 11;
+    header.m_strSeatings = "rotate";
+    header.m_nGames = kDealsPerSet * 3;
+    header.m_nOrder = 2;
+    header.m_nGroups = 1;
+    std::string line = FormatHeaderLine(header);
+    line.pop_back();
+    return line;
 }
 
 std::string JsonString(const std::string& text) {

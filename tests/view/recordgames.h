@@ -95,6 +95,10 @@ CScriptedGame SpringGame(const Engines& engines);
 // index of each fault game, in that order.
 std::vector<std::string> SampleMatch(std::vector<int>* faultGames = nullptr);
 
+// The header line (without its line end) of the match whose first set SampleMatch's first twelve games
+// are: alpha, beta and gamma seated in turn on the deals of seed 11.
+std::string SampleHeader();
+
 // A JSON string with its quotes, control characters as \uXXXX.
 std::string JsonString(const std::string& text);
 

@@ -1,9 +1,9 @@
 // The record reader and the steps of a recorded game: games written as the runner writes them, read back
 // and replayed step by step; records that stop mid-line or hold lines the runner did not write.
 #include "deals/dealset.h"
+#include "record/header.h"
 #include "recordgames.h"
 #include "tools/view/gamesteps.h"
-#include "record/header.h"
 #include "tools/view/matchrecord.h"
 
 #include <gtest/gtest.h>
@@ -290,13 +290,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, RecordStops, ::testing::ValuesIn(BadLines()),
 
 // The header and the sequential test's verdict are no games, and the games after them are read on.
 TEST(Record, SkipsTheHeaderAndTheVerdictOfARun) {
-    const std::string game = SpringGame(kEngines).Line();
+    const std::vector<std::string> lines = SampleMatch();
+    const std::string& game = lines[0];
     const std::string verdict =
         R"({"verdict":{"test":"sprt","a":"alpha","b":"beta","delta":100,"alpha":0.05,)"
         R"("beta":0.05,"accepted":"H0","deals":10,"mean":0,"variance":0}})";
-    const CMatchRecord record = ReadMatchText(QByteArray::fromStdString(
-        "{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"], \"seed\": 1}}\n" + game + "\n" +
-        verdict + "\n" + game + "\n"));
+    const CMatchRecord record = ReadMatchText(
+        QByteArray::fromStdString(SampleHeader() + "\n" + game + "\n" + verdict + "\n" + lines[1] + "\n"));
     EXPECT_EQ(record.m_nStopLine, 0) << record.m_strStop.toStdString();
     ASSERT_EQ(record.m_vGames.size(), 2u);
     EXPECT_EQ(record.m_vGames[0].m_nLine, 2);
@@ -381,8 +381,8 @@ TEST(Record, ReadsOnAsTheFileGrows) {
 // where it left off gives the games, lines and stop that reading the whole text gives.
 TEST(Record, ReadingInTwoPiecesGivesWhatReadingWholeGives) {
     const std::vector<std::string> lines = SampleMatch();
-    const QByteArray text = QByteArray::fromStdString("{\"match\": {}}\r\n" + lines[0] + "\r\n" + lines[12] +
-                                                      "\n\n" + lines[13] + "\nPLAY WHAT");
+    const QByteArray text = QByteArray::fromStdString(SampleHeader() + "\r\n" + lines[0] + "\r\n" + lines[1] +
+                                                      "\n\n" + lines[3] + "\nPLAY WHAT");
     const CMatchRecord whole = ReadMatchText(text);
     ASSERT_EQ(whole.m_vGames.size(), 3u);
     ASSERT_EQ(whole.m_nStopLine, 6);

@@ -235,7 +235,7 @@ TEST_F(Viewer, AFaultGameStopsAtItsFault) {
     };
     const Case cases[] = {
         {0, "Fault, South (beta): Error 5: does not beat the play to beat"},
-        {1, "Fault, South (gamma): 叫分错误，没有叫分"},
+        {1, "Fault, South (alpha): 叫分错误，没有叫分"},
         {3, "Fault, East (gamma): Crash: exited with code 3"},
     };
     for (const Case& c : cases) {
@@ -436,7 +436,7 @@ TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
             text += lines[k] + "\n";
         return text;
     };
-    Write("{\"match\": {\"engines\": [\"alpha\", \"beta\", \"gamma\"]}}\n" + Lines(0, 5));
+    Write(SampleHeader() + "\n" + Lines(0, 5));
     ASSERT_TRUE(window.OpenRecord(live));
     ASSERT_EQ(window.Record().m_vGames.size(), 5u);
     EXPECT_EQ(window.Record().m_vGames[0].m_nLine, 2); // after the header

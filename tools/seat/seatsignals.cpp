@@ -1,6 +1,8 @@
 // The seat client's signal handlers: flags and a pipe, and the engines' groups a second signal ends.
 #include "tools/seat/seatsignals.h"
 
+#include "cli/commandline.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@ namespace {
 // Engines running and engines ending count against the same limit; a few more are held for a moment as
 // one is replaced.
 constexpr int kGroupPlaces = 2 * 256 + 16;
-constexpr int kExitInterrupted = 1;
 
 std::atomic<int> g_aGroups[kGroupPlaces];
 std::atomic<int> g_nInterrupts{0};
@@ -31,7 +32,7 @@ extern "C" void OnSeatSignal(int signal) {
             for (std::atomic<int>& group : g_aGroups)
                 if (const int pid = group.load(); pid > 0)
                     kill(-pid, SIGKILL);
-            _exit(kExitInterrupted);
+            _exit(kExitStopped);
         }
         g_nCome.fetch_or(kSignalInterrupt);
     }

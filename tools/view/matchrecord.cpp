@@ -2,6 +2,7 @@
 #include "tools/view/matchrecord.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why) {
@@ -15,30 +16,33 @@ bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why) {
 
 namespace {
 
-// Takes a game a line gives, or stops at a line that gives none; headers, verdicts and blank lines are
-// passed over.
+// Takes a game a line gives, or stops at a line that gives none, or that the records' one check refuses;
+// headers, verdicts and blank lines are passed over.
 bool TakeGame(CMatchRecord& record, const CRecordLine& line) {
-    // The header says which match the games are of, a verdict what the sequential test decided; the games
-    // are what is shown.
-    if (line.m_bBlank || line.m_bHeader || line.m_bVerdict)
+    if (line.m_bBlank)
         return true;
-    if (!line.m_bRead) {
-        record.m_nStopLine = line.m_nLine;
-        // A last line without its line end is a game the runner is still writing, or was writing when it
-        // stopped.
-        std::string text = line.m_strText;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        const bool cutOff =
-            !line.m_bEnded && !QJsonDocument::fromJson(QByteArray::fromStdString(text)).isObject();
-        record.m_strStop =
-            cutOff ? QStringLiteral("the line is cut off") : QString::fromStdString(line.m_strWhy);
-        record.m_bStuck = line.m_bEnded;
-        return false;
+    std::string why;
+    if (line.m_bRead && record.m_check.Take(line, why)) {
+        // The header says which match the games are of, a verdict what the sequential test decided; the
+        // games are what is shown.
+        if (line.m_bHeader || line.m_bVerdict)
+            return true;
+        record.m_vGames.push_back(line.m_game);
+        record.m_bTailGame = !line.m_bEnded;
+        return true;
     }
-    record.m_vGames.push_back(line.m_game);
-    record.m_bTailGame = !line.m_bEnded;
-    return true;
+    record.m_nStopLine = line.m_nLine;
+    // A last line without its line end is a game the runner is still writing, or was writing when it
+    // stopped.
+    std::string text = line.m_strText;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    const bool cutOff = !line.m_bRead && !line.m_bEnded &&
+                        !QJsonDocument::fromJson(QByteArray::fromStdString(text)).isObject();
+    record.m_strStop = cutOff ? QStringLiteral("the line is cut off")
+                              : QString::fromStdString(line.m_bRead ? why : line.m_strWhy);
+    record.m_bStuck = line.m_bEnded;
+    return false;
 }
 
 // Before reading on: a game on a last line without its line end is read again, and so is a cut-off line.
@@ -76,6 +80,12 @@ CMatchRecord ReadMatchText(const QByteArray& text) {
 CMatchRecord ReadMatchRecord(const QString& path) {
     CMatchRecord record;
     record.m_strPath = path;
+    // A device or a pipe is never opened: a pipe would wait for a writer, and a device has no end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        record.m_strStop = QString::fromLatin1(info.isDir() ? kTextFolderRecord : kTextNotRegularRecord);
+        return record;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         record.m_strStop = file.errorString();
@@ -83,6 +93,7 @@ CMatchRecord ReadMatchRecord(const QString& path) {
     }
     file.close();
     record.m_bOpened = true;
+    record.m_check.BeginFile(path);
     int kept = 0;
     ReadMoreMatchRecord(record, kept);
     return record;

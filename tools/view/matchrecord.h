@@ -1,9 +1,11 @@
 // A match record as the viewer opens it: the games of a record file read line by line with the record's
-// one reader (record/recordfile.h), as far as the file is whole, stopping at the first line that is cut
-// off or is not a game the runner could have written, saying where and why. A record that grows (a match
-// still running) is read on from where reading left off.
+// one reader (record/recordfile.h) and checked against their header as every reader checks them
+// (match/recordcheck.h), as far as the file is whole, stopping at the first line that is cut off, too
+// long, or not a game of the match the runner could have written, saying where and why. A record that
+// grows (a match still running) is read on from where reading left off.
 #pragma once
 
+#include "match/recordcheck.h"
 #include "record/recordfile.h"
 
 #include <QByteArray>
@@ -25,6 +27,7 @@ struct CMatchRecord {
     // only until then (m_bTailGame). A whole line that is no game stops reading for good (m_bStuck); a
     // cut-off last line does not.
     CRecordReader m_reader;
+    CRecordCheck m_check;
     qint64 m_nBytes = 0;
     bool m_bTailGame = false;
     bool m_bStuck = false;
