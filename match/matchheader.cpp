@@ -49,6 +49,6 @@ CMatchHeader MatchHeader(const CRunOptions& o, const CMatchPlan& plan) {
     h.m_nShards = o.m_nShards;
     h.m_nGames = plan.GameCount();
     h.m_nOrder = kGameOrder;
-    h.m_nGroups = static_cast<long long>(plan.Groups().size());
+    h.m_nGroups = plan.GroupCount();
     return h;
 }

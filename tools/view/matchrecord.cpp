@@ -2,6 +2,7 @@
 #include "tools/view/matchrecord.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 bool ParseGameLine(const QByteArray& line, CGameRecord& game, QString& why) {
@@ -76,6 +77,14 @@ CMatchRecord ReadMatchText(const QByteArray& text) {
 CMatchRecord ReadMatchRecord(const QString& path) {
     CMatchRecord record;
     record.m_strPath = path;
+    // Only a regular file is a record: opening a FIFO would wait for a writer, a device would never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        record.m_strStop = info.isDir()
+                               ? QStringLiteral("a folder, not a record")
+                               : QStringLiteral("not a regular file (a FIFO or a device), not a record");
+        return record;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         record.m_strStop = file.errorString();
