@@ -40,6 +40,9 @@ namespace {
 std::string Quoted(const QString& text) { return QuotedWord(text.toStdString()); }
 std::string Quoted(const std::string& text) { return QuotedWord(text); }
 
+// The longest path a program or its folder may have (Linux's PATH_MAX).
+constexpr std::size_t kLongestPath = 4096;
+
 // The keys of an engine's settings, the same for --engine's words and an engines file's objects.
 struct CEngineKeyName {
     const char* m_szKey;
@@ -101,10 +104,8 @@ std::string Named(const char* text, const std::string& name) {
 } // namespace
 
 std::string EngineNameProblem(const std::string& name) {
-    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    if (text.toUtf8().toStdString() != name)
-        return "is not UTF-8 text";
-    const QList<uint> characters = text.toUcs4();
+    const QList<uint> characters =
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toUcs4();
     if (!std::all_of(characters.begin(), characters.end(), [](uint c) { return QChar::isPrint(c); }))
         return "holds a character that is not printable (a line break, a tab, a NUL or another control)";
     if (characters.size() > kEngineNameCharacters)
@@ -285,6 +286,13 @@ bool AddEngine(CEngineEntry engine, std::vector<CEngineEntry>& engines, std::str
         engines.push_back(std::move(engine));
         return true;
     }
+    // No system takes a path longer than this; the message says so without echoing all of it.
+    for (const std::string* path : {&engine.m_strCmd, &engine.m_strDir})
+        if (path->size() > kLongestPath) {
+            error = "engine " + engine.m_strName + ": " + Quoted(*path) + " is longer than a path can be (" +
+                    std::to_string(kLongestPath) + " bytes)";
+            return false;
+        }
     engine.m_command.m_strProgram = engine.m_strCmd;
     engine.m_command.m_strDir = engine.m_strDir;
     const CChildProcess::CProgramFile program = CChildProcess::FindProgram(engine.m_command, true);
@@ -299,7 +307,12 @@ bool AddEngine(CEngineEntry engine, std::vector<CEngineEntry>& engines, std::str
     if (!engine.m_strDir.empty())
         engine.m_command.m_strDir =
             QDir(QString::fromStdString(engine.m_strDir)).absolutePath().toStdString();
-    engine.m_strSha256 = FileSha256(QString::fromStdString(program.m_strFile));
+    // A program several engines run (a field of one program's settings) is read once.
+    const auto same = std::find_if(engines.begin(), engines.end(), [&](const CEngineEntry& other) {
+        return other.m_command.m_strProgram == program.m_strFile;
+    });
+    engine.m_strSha256 =
+        same != engines.end() ? same->m_strSha256 : FileSha256(QString::fromStdString(program.m_strFile));
     engines.push_back(std::move(engine));
     return true;
 }

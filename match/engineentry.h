@@ -25,8 +25,8 @@ enum EngineKey : int {
 // The longest name an engine may have, in characters.
 inline constexpr int kEngineNameCharacters = 64;
 
-// Why `name` cannot be an engine's name: it is not UTF-8, holds a character that is not printable (a line
-// break, a tab, a NUL or another control), or is longer than kEngineNameCharacters; empty when it can.
+// Why `name` cannot be an engine's name: it holds a character that is not printable (a line break, a tab,
+// a NUL or another control), or is longer than kEngineNameCharacters; empty when it can.
 // Names are shown in tables and messages and kept in records as they are.
 std::string EngineNameProblem(const std::string& name);
 

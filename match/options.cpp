@@ -678,7 +678,7 @@ std::string UsageText() {
             }
         out += line + "\n";
     }
-    return out + ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitStopped});
+    return out + ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitNotWritten, kExitStopped});
 }
 
 bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::string& error) {

@@ -510,8 +510,8 @@ TEST(MatchRun, VersionAndHelp) {
     EXPECT_EQ(version.m_strOut, std::string("karvelon-match ") + "1.0\n");
     const CRun help = RunMatch({"-h"}, folder.Path(QString()));
     EXPECT_EQ(help.m_nExit, 0);
-    EXPECT_TRUE(
-        help.m_strOut.ends_with(ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitStopped})))
+    EXPECT_TRUE(help.m_strOut.ends_with(
+        ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitNotWritten, kExitStopped})))
         << help.m_strOut;
 }
 
