@@ -638,6 +638,13 @@ bool CheckSeatOptions(CRunOptions& o, std::string& error) {
         error = "TLS needs both --tls-cert FILE and --tls-key FILE";
         return false;
     }
+    // Read when the server starts: a FIFO there would hold the run before it listens.
+    for (const auto& [option, path] :
+         {std::pair{"--tls-cert", o.m_strTlsCert}, std::pair{"--tls-key", o.m_strTlsKey}})
+        if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+            error = std::string(option) + ": " + Quoted(path) + " is not a regular file";
+            return false;
+        }
     if (!ListenAddress(o.m_strListen, o.m_strListenHost, o.m_nListenPort)) {
         error =
             "--listen: " + Quoted(o.m_strListen) +

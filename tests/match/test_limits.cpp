@@ -357,7 +357,12 @@ INSTANTIATE_TEST_SUITE_P(
             "ControlInARemoteName",
             {"--listen", "127.0.0.1:0", "--engine", "name=a\rb", "remote=0123456789abcdef0123456789abcdef"},
             "--engine: the engine name \"a\\rb\" holds a character that is not printable (a line break, "
-            "a tab, a NUL or another control): give it a name of at most 64 printable characters"}),
+            "a tab, a NUL or another control): give it a name of at most 64 printable characters"},
+        COptionCase{"CertificateOnADevice",
+                    {"--listen", "127.0.0.1:0", "--engine", "name=r",
+                     "remote=0123456789abcdef0123456789abcdef", "--tls-cert", "/dev/null", "--tls-key",
+                     "/dev/null"},
+                    "--tls-cert: \"/dev/null\" is not a regular file"}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 // What only an engines file can hold: a NUL inside a name, and a program's path of a megabyte.
