@@ -26,9 +26,10 @@ constexpr long long kMostCountedShards = 1 << 20;
 
 // What the records lack of their match: the games neither there nor left unplayed by a decided test of
 // their shard, in runs of indices, and for every split among the records the shards that would hold them.
-// Its cost grows with the games present and the shards, never with the match's games alone: the runs are
-// the gaps between the games present (walked a block of seatings at a time only where a decided shard's
-// games come between), and the shards' counts come from the shard rule's arithmetic.
+// Its cost grows with the games present and the shards, never with the match's games alone: the shards'
+// counts come from the shard rule's arithmetic, and the runs are the gaps between the games present,
+// walked a block of seatings at a time only where a decided shard's games come between, and no further
+// than the last missing game.
 CMatchCoverage Coverage(const CMatchHeader& header, const std::set<long long>& games,
                         const std::set<std::pair<int, int>>& shardsSeen,
                         const std::set<std::pair<int, int>>& decided) {
@@ -42,8 +43,43 @@ CMatchCoverage Coverage(const CMatchHeader& header, const std::set<long long>& g
         splits.insert(shards);
     CMatchCoverage coverage;
     coverage.m_nMatchGames = total;
+    long long held = 0;
+    for (long long game : games)
+        held += game >= 0 && game < total;
+
+    // Each split's shards that lack games, and how many are missing. Every split divides the least common
+    // multiple of them all, and a game's shard of a split N is its shard k of that finer split, as
+    // (k - 1) mod N + 1: shard by shard of the finer split, the games not held are missing or left
+    // unplayed by a decided shard.
+    std::map<std::pair<int, int>, long long> lacks; // by split and shard
+    long long finest = 1;
+    for (int split : splits)
+        finest = finest > kMostCountedShards ? finest : std::lcm(finest, static_cast<long long>(split));
+    const bool counted = finest <= kMostCountedShards;
+    long long missing = 0;
+    if (counted) {
+        std::vector<long long> heldIn(static_cast<std::size_t>(finest) + 1, 0);
+        for (long long game : games)
+            if (game >= 0 && game < total)
+                ++heldIn[static_cast<std::size_t>(rule.ShardOf(game, static_cast<int>(finest)))];
+        for (int k = 1; k <= finest; ++k) {
+            const long long notHeld =
+                rule.GamesBefore(total, k, static_cast<int>(finest)) - heldIn[static_cast<std::size_t>(k)];
+            if (notHeld == 0 ||
+                std::any_of(decided.begin(), decided.end(),
+                            [&](const std::pair<int, int>& d) { return (k - 1) % d.second + 1 == d.first; }))
+                continue;
+            missing += notHeld;
+            for (int split : splits)
+                lacks[{split, (k - 1) % split + 1}] += notHeld;
+        }
+    }
+
+    // The runs of missing games: the gaps between the games present, less the games of decided shards,
+    // walked only as far as the last missing game when the count is known.
+    long long found = 0;
     auto lacking = [&](long long first, long long last) {
-        coverage.m_nMissing += last - first + 1;
+        found += last - first + 1;
         if (!coverage.m_vRanges.empty() && coverage.m_vRanges.back().second == first - 1)
             coverage.m_vRanges.back().second = last;
         else
@@ -57,48 +93,28 @@ CMatchCoverage Coverage(const CMatchHeader& header, const std::set<long long>& g
     auto gap = [&](long long first, long long last) {
         if (decided.empty())
             return lacking(first, last);
-        for (long long game = first; game <= last;) {
+        for (long long game = first; game <= last && (!counted || found < missing);) {
             const long long end = std::min(last, (game / unit + 1) * unit - 1);
             if (!isDecided(game))
                 lacking(game, end);
             game = end + 1;
         }
     };
-    long long held = 0, from = 0;
+    long long from = 0;
     for (long long game : games) {
         if (game < from || game >= total)
             continue;
+        if (counted && found == missing)
+            break;
         if (game > from)
             gap(from, game - 1);
         from = game + 1;
-        ++held;
     }
-    if (from < total)
+    if (from < total && (!counted || found < missing))
         gap(from, total - 1);
+    coverage.m_nMissing = counted ? missing : found;
     coverage.m_nUnplayed = total - held - coverage.m_nMissing;
-
-    // Each split's shards that lack games. Every split divides the least common multiple of them all, and a
-    // game's shard of a split N is its shard k of that finer split, as (k - 1) mod N + 1.
-    std::map<std::pair<int, int>, long long> lacks; // by split and shard
-    long long finest = 1;
-    for (int split : splits)
-        finest = finest > kMostCountedShards ? finest : std::lcm(finest, static_cast<long long>(split));
-    if (finest <= kMostCountedShards) {
-        std::vector<long long> heldIn(static_cast<std::size_t>(finest) + 1, 0);
-        for (long long game : games)
-            if (game >= 0 && game < total)
-                ++heldIn[static_cast<std::size_t>(rule.ShardOf(game, static_cast<int>(finest)))];
-        for (int k = 1; k <= finest; ++k) {
-            const long long notHeld =
-                rule.GamesBefore(total, k, static_cast<int>(finest)) - heldIn[static_cast<std::size_t>(k)];
-            if (notHeld == 0 ||
-                std::any_of(decided.begin(), decided.end(),
-                            [&](const std::pair<int, int>& d) { return (k - 1) % d.second + 1 == d.first; }))
-                continue;
-            for (int split : splits)
-                lacks[{split, (k - 1) % split + 1}] += notHeld;
-        }
-    } else {
+    if (!counted)
         for (const auto& [first, last] : coverage.m_vRanges)
             for (long long game = first; game <= last;) {
                 const long long end = std::min(last, (game / unit + 1) * unit - 1);
@@ -106,7 +122,6 @@ CMatchCoverage Coverage(const CMatchHeader& header, const std::set<long long>& g
                     lacks[{split, rule.ShardOf(game, split)}] += end - game + 1;
                 game = end + 1;
             }
-    }
     for (const auto& [shard, count] : lacks)
         coverage.m_vShards.push_back(
             {shard.second, shard.first, count, shardsSeen.count({shard.second, shard.first}) > 0});

@@ -460,4 +460,36 @@ TEST(Coverage, MissingGamesOfSplitsFarApart) {
     EXPECT_EQ(match["missing_ranges"].toArray().size(), 2);
 }
 
+// A decided shard's games are not missing, though they come between missing ones: the runs walked past
+// them, as far as the last missing game.
+TEST(Coverage, DecidedShardsBetweenMissingGames) {
+    CMatchFolder folder;
+    const QStringList engines = SampleEngines({"a", "b", "c"});
+    for (const char* shard : {"1/3", "3/3"}) {
+        const CRun run =
+            RunMatch(QStringList{"--seed", "1", "--quiet", "--shard", shard, "--out",
+                                 QStringLiteral("shard-%1.jsonl").arg(QLatin1String(shard).left(1))} +
+                         engines,
+                     folder.Path(QString()));
+        ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    }
+    // Shard 1 decided before its last deal (games 18 to 20), which stays unplayed.
+    std::string first = folder.Read(QStringLiteral("shard-1.jsonl"));
+    for (int game = 0; game < 3; ++game)
+        first.erase(first.rfind('\n', first.size() - 2) + 1);
+    folder.Write(QStringLiteral("shard-1.jsonl"),
+                 first +
+                     R"({"verdict":{"test":"sprt","a":"a","b":"b","delta":300,"alpha":0.05,"beta":0.05,)"
+                     R"("accepted":"H1","deals":2,"mean":1200,"variance":0}})" +
+                     "\n");
+    const CRun run = RunMatch({"standings", "shard-1.jsonl", "shard-3.jsonl"}, folder.Path(QString()));
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    EXPECT_NE(
+        run.m_strOut.find("Not played: 3 of the match's 27 games, left out once the sequential test had "
+                          "decided\nMissing 9 of the match's 27 games; not among the records: shard 2/3\n"
+                          "Games missing: 3-5, 12-14, 21-23\n"),
+        std::string::npos)
+        << run.m_strOut;
+}
+
 } // namespace
