@@ -26,6 +26,8 @@ namespace {
 constexpr long long kMemoryLimit = 512LL << 20;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kLimitMemory = false;
+#elif defined(__has_feature)
+constexpr bool kLimitMemory = !__has_feature(address_sanitizer);
 #else
 constexpr bool kLimitMemory = true;
 #endif
