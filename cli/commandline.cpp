@@ -23,6 +23,7 @@ const CExitCode kExitCodes[] = {
     {kExitNoEngine, "an engine could not be started, failed each of its first three games at its start, or its seat client did not connect"},
     {kExitSeatRefused, "the match runner refused the seat's token"},
     {kExitCertificate, "the match runner's certificate is not the one in --tls-ca"},
+    {kExitNotWritten, "a file could not be written after games were played; what it holds is kept"},
     {kExitStopped, "stopped by Ctrl-C or TERM; what was finished is kept"},
 };
 
@@ -109,20 +110,46 @@ std::string NearestWord(std::string_view given, const std::vector<std::string>& 
     if (begins == 1)
         return *begun;
     // A short word two slips away is another word.
-    const int allowed = stem.size() <= 4 ? 1 : 2;
+    const std::size_t allowed = stem.size() <= 4 ? 1 : 2;
     const std::string* nearest = nullptr;
-    int fewest = allowed + 1;
-    for (const std::string& word : known)
+    int fewest = static_cast<int>(allowed) + 1;
+    for (const std::string& word : known) {
+        // Words apart in length by more than the slips allowed are not near, however long one is.
+        const std::size_t length = Stem(word).size();
+        if (stem.size() > length + allowed || length > stem.size() + allowed)
+            continue;
         if (const int slips = Slips(stem, Stem(word)); slips < fewest) {
             nearest = &word;
             fewest = slips;
         }
+    }
     return nearest != nullptr ? *nearest : std::string();
 }
 
+std::string EchoedWord(std::string_view word) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        // A character is counted at its first byte; the bytes that continue it follow it whole.
+        if ((c & 0xC0) != 0x80 && characters++ == kEchoedCharacters)
+            return out + "...";
+        if (c == '\n' || c == '\r' || c == '\t')
+            out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string QuotedWord(std::string_view word) { return "\"" + EchoedWord(word) + "\""; }
+
 std::string UnknownOption(std::string_view given, const std::vector<std::string>& known) {
     const std::string meant = NearestWord(given, known);
-    return "unknown option " + std::string(given) + (meant.empty() ? "" : ", did you mean " + meant + "?");
+    return "unknown option " + EchoedWord(given) + (meant.empty() ? "" : ", did you mean " + meant + "?");
 }
 
 int UsageError(std::string_view program, const std::string& why) {

@@ -15,7 +15,9 @@ inline constexpr int kExitBadUsage = 2;    // a wrong option or value, a file no
 inline constexpr int kExitNoEngine = 3;    // an engine not started, or its seat client never came
 inline constexpr int kExitSeatRefused = 4; // the match runner has no seat for the token
 inline constexpr int kExitCertificate = 5; // the match runner's certificate is not the one pinned
-inline constexpr int kExitStopped = 130;   // Ctrl-C or TERM: what was finished is kept
+inline constexpr int kExitNotWritten =
+    6;                                   // a file not written on after games were played: what it holds stays
+inline constexpr int kExitStopped = 130; // Ctrl-C or TERM: what was finished is kept
 
 // The version of every program, the project's.
 const char* KarvelonVersion();
@@ -38,6 +40,13 @@ bool AnswerHelpOrVersion(int argc, const char* const* argv, const char* program,
 // slip or two of the keyboard (a letter missed, added, changed or two swapped); empty when none is near.
 // Leading dashes are not counted.
 std::string NearestWord(std::string_view given, const std::vector<std::string>& known);
+// A word given to a program as its messages echo it back: a control character as \n, \r, \t or \xNN, and
+// cut after kEchoedCharacters characters with "...", so that whatever was given, the message stays one
+// short line. QuotedWord puts it in double quotes.
+inline constexpr std::size_t kEchoedCharacters = 64;
+std::string EchoedWord(std::string_view word);
+std::string QuotedWord(std::string_view word);
+
 // "unknown option GIVEN", with ", did you mean X?" when an option of `known` is near.
 std::string UnknownOption(std::string_view given, const std::vector<std::string>& known);
 // The usage error's one line on standard error, "PROGRAM: WHY (see --help)"; kExitBadUsage.

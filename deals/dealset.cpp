@@ -1,5 +1,6 @@
 // Deal sets: the generator, the plain and keyed file formats and the check of a whole pack.
 #include "deals/dealset.h"
+#include "deals/outputfile.h"
 #include "deals/texts.h"
 
 #include <charconv>
@@ -9,7 +10,6 @@
 #include <iomanip>
 #include <istream>
 #include <limits>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -83,38 +83,12 @@ std::string FormatDealSet(const int (*deals)[kPackSize]) {
 
 bool WriteDealSet(const std::string& path, const int (*deals)[kPackSize]) {
     const std::string text = FormatDealSet(deals);
-    // Binary, so the CR LF line ends are written as they are on every platform.
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
-}
-
-std::string WriteFileReplacing(const std::string& path, const std::function<bool(std::ostream&)>& write) {
-    namespace fs = std::filesystem;
-    fs::path temp(path);
-    std::random_device device;
-    temp += ".part" + std::to_string(device() % 1000000u);
-    bool written = false;
-    {
-        // Binary, so CR LF line ends are written as they are on every platform.
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        written = out.is_open() && write(out);
-        out.close();
-        written = written && !out.fail();
-    }
-    std::error_code error;
-    if (!written) {
-        fs::remove(temp, error);
-        return "cannot write " + temp.string();
-    }
-    fs::rename(temp, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return "cannot replace " + path + ": " + error.message();
-    }
-    return {};
+    return WriteFileReplacing(path,
+                              [&](std::ostream& out) {
+                                  return static_cast<bool>(
+                                      out.write(text.data(), static_cast<std::streamsize>(text.size())));
+                              })
+        .empty();
 }
 
 bool OpenDealFile(const std::string& path, std::ifstream& file) {

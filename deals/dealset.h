@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -46,13 +45,9 @@ void ShuffleDealSet(CDealRandom& random, int (*deals)[kPackSize]);
 std::string FormatDealBlock(const int* deal);
 // The whole cards.dat text: the nine blocks with nothing between or after them.
 std::string FormatDealSet(const int (*deals)[kPackSize]);
-// Writes FormatDealSet to `path` byte for byte, replacing the file; false when it could not be written.
+// Writes FormatDealSet to `path` byte for byte, replacing the file as WriteFileReplacing does (never a
+// device, a FIFO or a folder); false when it could not be written.
 bool WriteDealSet(const std::string& path, const int (*deals)[kPackSize]);
-
-// Writes a file through a new file beside it that is renamed over `path` once `write` has written all of
-// it and returned true, so a failure never leaves half a file under the name. An empty string on success,
-// else the reason.
-std::string WriteFileReplacing(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
 // Opens `path` for reading into `file` only when it names a regular file (or a link to one); false
 // otherwise. A folder, a FIFO or a device counts as a file that cannot be opened, so reading a deal set

@@ -1,4 +1,5 @@
 // The game log: every line to or from the engine, in the log list and appended to Gamelog.log.
+#include "engine/appendfile.h"
 #include "engine/enginepipe.h"
 
 #include <QFile>
@@ -16,7 +17,8 @@ void CEnginePipe::MirrorLine(const char* text) {
 int CEnginePipe::LogLine(const char* text) {
     if (m_logFileName.isEmpty())
         return 0;
-    std::FILE* logFile = std::fopen(m_logFileName.constData(), "a");
+    int error = 0;
+    std::FILE* logFile = OpenToAppend(m_logFileName.constData(), error);
     if (logFile == nullptr)
         return 0;
     std::fputs(text, logFile);

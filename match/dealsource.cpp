@@ -9,18 +9,19 @@
 #include <algorithm>
 #include <fstream>
 
+void MakeDealSet(quint32 seed, int set, DealSetCodes& codes) {
+    int deals[kDealsPerSet][kPackSize];
+    // Seeds past 4294967295 wrap to 0.
+    CDealRandom random(seed + static_cast<quint32>(set - 1));
+    ShuffleDealSet(random, deals);
+    std::copy(&deals[0][0], &deals[0][0] + codes.size(), codes.begin());
+}
+
 bool LoadDealSets(const CRunOptions& o, std::vector<DealSetCodes>& sets, std::string& error) {
     sets.clear();
-    int deals[kDealsPerSet][kPackSize];
-    if (o.m_bHasSeed) {
-        for (int n = 0; n < o.m_nSets; ++n) {
-            CDealRandom random(o.m_nSeed + static_cast<quint32>(n));
-            ShuffleDealSet(random, deals);
-            DealSetCodes& set = sets.emplace_back();
-            std::copy(&deals[0][0], &deals[0][0] + set.size(), set.begin());
-        }
+    if (o.m_bHasSeed)
         return true;
-    }
+    int deals[kDealsPerSet][kPackSize];
 
     const QString path = o.m_strDeals.isEmpty() ? o.m_strKeys : o.m_strDeals;
     const std::string where = path.toStdString();

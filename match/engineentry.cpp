@@ -2,6 +2,7 @@
 // their programs found and fingerprinted.
 #include "match/engineentry.h"
 
+#include "cli/commandline.h"
 #include "engine/enginepipe.h"
 #include "match/seatserver.h"
 #include "match/shellwords.h"
@@ -37,8 +38,12 @@ const CEngineRuleTexts kEnginesFileTexts = {
 
 namespace {
 
-std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// A word as the messages echo it: quoted, and cut when it is long.
+std::string Quoted(const QString& text) { return QuotedWord(text.toStdString()); }
+std::string Quoted(const std::string& text) { return QuotedWord(text); }
+
+// The longest path a program or its folder may have (Linux's PATH_MAX).
+constexpr std::size_t kLongestPath = 4096;
 
 // The keys of an engine's settings, the same for --engine's words and an engines file's objects.
 struct CEngineKeyName {
@@ -79,6 +84,15 @@ bool IsVariableName(const std::string& name) {
         if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return false;
     return true;
+}
+
+// Why `name` is refused as an engine's, in a sentence of its own; empty when it is not.
+std::string NameRefusal(const std::string& name) {
+    const std::string problem = EngineNameProblem(name);
+    return problem.empty()
+               ? problem
+               : "the engine name " + Quoted(name) + " " + problem + ": give it a name of at most " +
+                     std::to_string(kEngineNameCharacters) + " printable characters";
 }
 
 // A rule's text with the engine's name in place of "{name}".
@@ -132,11 +146,30 @@ bool Fingerprint(CEngineEntry& engine, std::string& error) {
 
 } // namespace
 
+std::string EngineNameProblem(const std::string& name) {
+    const QList<uint> characters =
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toUcs4();
+    if (!std::all_of(characters.begin(), characters.end(), [](uint c) { return QChar::isPrint(c); }))
+        return "holds a character that is not printable (a line break, a tab, a NUL or another control)";
+    if (characters.size() > kEngineNameCharacters)
+        return "is longer than " + std::to_string(kEngineNameCharacters) + " characters";
+    return {};
+}
+
 bool ReadEngineWords(const QStringList& args, int& at, CEngineSettings& s, std::string& error) {
     while (at + 1 < args.size()) {
         const QString& word = args[at + 1];
         const int equals = word.indexOf(QLatin1Char('='));
         const CEngineKeyName* key = equals > 0 ? FindEngineKey(word.left(equals)) : nullptr;
+        // An engine NAME=PATH may follow the words, its PATH a file; a KEY= of no setting is refused
+        // rather than read as an engine KEY.
+        if (key == nullptr && equals > 0 && !word.startsWith(QLatin1String("--")) &&
+            !QFileInfo(word.mid(equals + 1)).isFile()) {
+            error = "--engine: " + Quoted(word) + ": " + Quoted(word.left(equals) + QLatin1Char('=')) +
+                    " is not a setting of an engine (" + EngineKeyList() +
+                    "), nor is it NAME=PATH with a file";
+            return false;
+        }
         if (key == nullptr)
             break;
         ++at;
@@ -170,7 +203,7 @@ bool ReadEngineWords(const QStringList& args, int& at, CEngineSettings& s, std::
         if (key->m_pText != nullptr)
             s.*key->m_pText = text;
         else if (!SplitShellWords(text, s.m_vArgs, error)) {
-            error = "--engine: args=" + text + ": " + error;
+            error = "--engine: " + Quoted("args=" + text) + ": " + error;
             return false;
         }
     }
@@ -181,7 +214,7 @@ bool ReadEngineObject(const QJsonObject& object, const std::string& where, CEngi
                       std::string& error) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QJsonValue value = it.value();
-        const std::string wrong = where + ": \"" + it.key().toStdString() + "\" ";
+        const std::string wrong = where + ": " + Quoted(it.key()) + " ";
         const CEngineKeyName* key = FindEngineKey(it.key());
         if (key == nullptr) {
             error = wrong + "is not a key of an engine (" + EngineKeyList() + ")";
@@ -240,6 +273,10 @@ bool AddEngine(const CEngineSettings& s, const CEngineRuleTexts& texts, const st
     };
     if (s.m_strName.empty())
         return refuse(s.IsRemote() ? texts.m_szRemoteNoName : texts.m_szNoName);
+    if (!NameRefusal(s.m_strName).empty()) {
+        error = where + ": " + NameRefusal(s.m_strName);
+        return false;
+    }
     if (s.IsRemote()) {
         // A remote engine's program is on its entrant's machine, started as the entrant says.
         if (s.m_strToken.empty())
@@ -280,6 +317,10 @@ bool AddEngine(CEngineEntry engine, std::vector<CEngineEntry>& engines, std::str
         error = "an engine has no name";
         return false;
     }
+    if (!NameRefusal(engine.m_strName).empty()) {
+        error = NameRefusal(engine.m_strName);
+        return false;
+    }
     for (const CEngineEntry& other : engines)
         if (other.m_strName == engine.m_strName) {
             error = "two engines are named " + Quoted(engine.m_strName) + ": give them names, as NAME=PATH";
@@ -303,6 +344,13 @@ bool AddEngine(CEngineEntry engine, std::vector<CEngineEntry>& engines, std::str
         engines.push_back(std::move(engine));
         return true;
     }
+    // No system takes a path longer than this; the message says so without echoing all of it.
+    for (const std::string* path : {&engine.m_strCmd, &engine.m_strDir})
+        if (path->size() > kLongestPath) {
+            error = "engine " + engine.m_strName + ": " + Quoted(*path) + " is longer than a path can be (" +
+                    std::to_string(kLongestPath) + " bytes)";
+            return false;
+        }
     engine.m_command.m_strProgram = engine.m_strCmd;
     engine.m_command.m_strDir = engine.m_strDir;
     const CChildProcess::CProgramFile program = CChildProcess::FindProgram(engine.m_command, true);
@@ -317,7 +365,12 @@ bool AddEngine(CEngineEntry engine, std::vector<CEngineEntry>& engines, std::str
     if (!engine.m_strDir.empty())
         engine.m_command.m_strDir =
             QDir(QString::fromStdString(engine.m_strDir)).absolutePath().toStdString();
-    engine.m_strSha256 = FileSha256(QString::fromStdString(program.m_strFile));
+    // A program several engines run (a field of one program's settings) is read once.
+    const auto same = std::find_if(engines.begin(), engines.end(), [&](const CEngineEntry& other) {
+        return other.m_command.m_strProgram == program.m_strFile;
+    });
+    engine.m_strSha256 =
+        same != engines.end() ? same->m_strSha256 : FileSha256(QString::fromStdString(program.m_strFile));
     if (!Fingerprint(engine, error))
         return false;
     engines.push_back(std::move(engine));

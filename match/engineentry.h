@@ -23,6 +23,14 @@ enum EngineKey : int {
     kEngineFiles = 64,
 };
 
+// The longest name an engine may have, in characters.
+inline constexpr int kEngineNameCharacters = 64;
+
+// Why `name` cannot be an engine's name: it holds a character that is not printable (a line break, a tab,
+// a NUL or another control), or is longer than kEngineNameCharacters; empty when it can.
+// Names are shown in tables and messages and kept in records as they are.
+std::string EngineNameProblem(const std::string& name);
+
 // An engine as an --engine or an engines file gives it, before the rules are checked.
 struct CEngineSettings {
     std::string m_strName;

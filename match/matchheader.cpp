@@ -52,6 +52,6 @@ CMatchHeader MatchHeader(const CRunOptions& o, const CMatchPlan& plan) {
     h.m_nGames = plan.GameCount();
     h.m_nGauntlet = o.m_nGauntlet;
     h.m_nOrder = kGameOrder;
-    h.m_nGroups = static_cast<long long>(plan.Groups().size());
+    h.m_nGroups = plan.GroupCount();
     return h;
 }

@@ -2,8 +2,11 @@
 // the rules between options.
 #include "match/options.h"
 
+#include "deals/dealset.h"
 #include "engine/remotewire.h"
 #include "match/engineentry.h"
+#include "record/textformat.h"
+#include "rules/dealrules.h"
 
 #include <QFileInfo>
 
@@ -23,7 +26,8 @@ bool ReadInt(const QString& text, qint64 low, qint64 high, qint64& value) {
     return ok && value >= low && value <= high;
 }
 
-std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
+// A value as the messages echo it: quoted, and cut when it is long.
+std::string Quoted(const QString& text) { return QuotedWord(text.toStdString()); }
 
 // One option being read: the arguments and where in them, the option as given and its value once read.
 struct CReading {
@@ -50,7 +54,8 @@ enum OptionKind : int {
     kOptionWhole,   // a whole number from m_nLow to m_nHigh
     kOptionNumber,  // a number, fractions allowed
     kOptionSeconds, // seconds above 0, at most a day, kept in milliseconds
-    kOptionText,    // a text or a path, as given; what it takes may check its form
+    kOptionText,    // a text, as given; what it takes may check its form
+    kOptionPath,    // a file's or a folder's name, as given, not empty
     kOptionSpecial, // reads what follows it itself: words of its own, or an optional count
 };
 
@@ -85,6 +90,7 @@ struct COption {
     const char* m_szName = nullptr; // null: a line of the usage text only, no option of the run
     const char* m_szAlias = nullptr;
     OptionKind m_nKind = kOptionText;
+    bool m_bRepeats = false; // may be given again, each time adding (engines); otherwise given once
     qint64 m_nLow = 0;
     qint64 m_nHigh = 0;
     OptionRole m_nRole = kChangesGames;
@@ -136,6 +142,7 @@ const COption kOptions[] = {
      .m_szHelp = "the program at PATH, with no arguments (PATH alone: named after the file)"},
     {.m_szName = "--engine",
      .m_nKind = kOptionSpecial,
+     .m_bRepeats = true,
      .m_pTake =
          [](CReading& r) {
              if (r.m_bInline) {
@@ -157,6 +164,8 @@ const COption kOptions[] = {
                  "it reads (weights), fingerprinted with its program and every argument\n"
                  "that names a file, as often as needed"},
     {.m_szName = "--engines",
+     .m_nKind = kOptionPath,
+     .m_bRepeats = true,
      .m_pTake =
          [](CReading& r) {
              return ReadEnginesFile(r.m_strValue, r.m_options.m_engines, r.m_options.m_vWarnings,
@@ -179,6 +188,7 @@ const COption kOptions[] = {
      .m_szUsage = "--listen HOST:PORT",
      .m_szHelp = "where the seat clients connect (PORT 0: any free port, named)"},
     {.m_szName = "--tls-cert",
+     .m_nKind = kOptionPath,
      .m_nRole = kSeatOption,
      .m_pKeep = [](CReading& r) { r.m_options.m_strTlsCert = r.m_strValue; },
      .m_nGroup = kGroupRemote,
@@ -186,6 +196,7 @@ const COption kOptions[] = {
      .m_szHelp = "TLS with the organiser's certificate and key (PEM); without TLS only\n"
                  "clients of this machine are let in, unless --insecure"},
     {.m_szName = "--tls-key",
+     .m_nKind = kOptionPath,
      .m_nRole = kSeatOption,
      .m_pKeep = [](CReading& r) { r.m_options.m_strTlsKey = r.m_strValue; },
      .m_nGroup = kGroupRemote,
@@ -208,11 +219,13 @@ const COption kOptions[] = {
      .m_pDefault = [](const CRunOptions& d) { return WholeSeconds(d.m_nConnectTimeoutMs); }},
 
     {.m_szName = "--deals",
+     .m_nKind = kOptionPath,
      .m_pKeep = [](CReading& r) { r.m_options.m_strDeals = r.m_strValue; },
      .m_nGroup = kGroupDeals,
      .m_szUsage = "--deals FILE",
      .m_szHelp = "plain deal sets (cards.dat format; one set or several in a row)"},
     {.m_szName = "--keys",
+     .m_nKind = kOptionPath,
      .m_pKeep = [](CReading& r) { r.m_options.m_strKeys = r.m_strValue; },
      .m_nGroup = kGroupDeals,
      .m_szUsage = "--keys FILE --key K",
@@ -303,15 +316,18 @@ const COption kOptions[] = {
      .m_nKind = kOptionSpecial,
      .m_pTake =
          [](CReading& r) {
-             // The count is optional: a whole number right after it is the count.
-             qint64 count = 1, given = 0;
-             if (!r.m_bInline && r.m_nAt + 1 < r.m_args.size() &&
-                 ReadInt(r.m_args[r.m_nAt + 1], 1, kMaxCount, given)) {
-                 count = given;
-                 ++r.m_nAt;
-             } else if (r.m_bInline && !ReadInt(r.m_strValue, 1, kMaxCount, count)) {
-                 r.m_strError =
-                     "--gauntlet: " + Quoted(r.m_strValue) + " is not a number of candidates from 1";
+             // The count is optional: a number right after it is the count, and refused as one when it is
+             // not a whole number of candidates; any other word is an engine.
+             qint64 count = 1;
+             bool number = false;
+             if (!r.m_bInline && r.m_nAt + 1 < r.m_args.size()) {
+                 r.m_args[r.m_nAt + 1].toDouble(&number);
+                 if (number)
+                     r.m_strValue = r.m_args[++r.m_nAt];
+             }
+             if ((r.m_bInline || number) && !ReadInt(r.m_strValue, 1, kMaxCount, count)) {
+                 r.m_strError = "--gauntlet: " + Quoted(r.m_strValue) +
+                                " is not a number of candidates from 1 to " + std::to_string(kMaxCount);
                  return false;
              }
              r.m_options.m_nGauntlet = static_cast<int>(count);
@@ -391,12 +407,23 @@ const COption kOptions[] = {
      .m_pKeep = [](CReading& r) { r.m_options.m_nConcurrency = static_cast<int>(r.m_nNumber); },
      .m_szUsage = "--concurrency N",
      .m_szHelp = "tables playing at once (1)"},
+    {.m_szName = "--max-games",
+     .m_nKind = kOptionWhole,
+     .m_nLow = 1,
+     .m_nHigh = kMostMatchGames,
+     .m_nRole = kChangesNoGame,
+     .m_pKeep = [](CReading& r) { r.m_options.m_nMaxGames = r.m_nNumber; },
+     .m_szUsage = "--max-games N",
+     .m_szHelp = "refuse a run of more games, saying how long it could take ({})",
+     .m_pDefault = [](const CRunOptions& d) { return std::to_string(d.m_nMaxGames); }},
     {.m_szName = "--out",
+     .m_nKind = kOptionPath,
      .m_nRole = kChangesNoGame,
      .m_pKeep = [](CReading& r) { r.m_options.m_strOut = r.m_strValue; },
      .m_szUsage = "--out FILE",
      .m_szHelp = "the record, JSON Lines (match.jsonl)"},
     {.m_szName = "--events",
+     .m_nKind = kOptionPath,
      .m_nRole = kChangesNoGame,
      .m_pKeep = [](CReading& r) { r.m_options.m_strEvents = r.m_strValue; },
      .m_szUsage = "--events FILE",
@@ -425,6 +452,7 @@ const COption kOptions[] = {
      .m_szUsage = "--shard K/N",
      .m_szHelp = "play only shard K of N (each group's deals dealt round the shards)"},
     {.m_szName = "--logs",
+     .m_nKind = kOptionPath,
      .m_nRole = kChangesNoGame,
      .m_pKeep = [](CReading& r) { r.m_options.m_table.m_strLogDir = r.m_strValue; },
      .m_szUsage = "--logs DIR",
@@ -505,12 +533,18 @@ bool ReadValue(const COption& option, CReading& r) {
     case kOptionSeconds: {
         const double seconds = r.m_strValue.toDouble(&ok);
         if (!ok || !(seconds > 0) || seconds > kMaxSeconds) {
-            r.m_strError = name + ": " + Quoted(r.m_strValue) + " is not a number of seconds above 0";
+            r.m_strError = name + ": " + Quoted(r.m_strValue) +
+                           " is not a number of seconds above 0 and at most " +
+                           std::to_string(static_cast<int>(kMaxSeconds));
             return false;
         }
         r.m_nMs = std::max(1, static_cast<int>(seconds * 1000 + 0.5));
         return true;
     }
+    case kOptionPath:
+        if (r.m_strValue.isEmpty())
+            r.m_strError = name + " needs a name, not an empty value";
+        return !r.m_strValue.isEmpty();
     default:
         return true;
     }
@@ -569,7 +603,7 @@ bool CheckTogether(const CRunOptions& o, std::string& error) {
                 b = e;
         }
         if (a < 0 || b < 0) {
-            error = "--sprt: " + std::string(a < 0 ? o.m_strSprtA : o.m_strSprtB) +
+            error = "--sprt: " + QuotedWord(a < 0 ? o.m_strSprtA : o.m_strSprtB) +
                     " is not an engine of the match";
             return false;
         }
@@ -614,6 +648,13 @@ bool CheckSeatOptions(CRunOptions& o, std::string& error) {
         error = "TLS needs both --tls-cert FILE and --tls-key FILE";
         return false;
     }
+    // Read when the server starts: a FIFO there would hold the run before it listens.
+    for (const auto& [option, path] :
+         {std::pair{"--tls-cert", o.m_strTlsCert}, std::pair{"--tls-key", o.m_strTlsKey}})
+        if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+            error = std::string(option) + ": " + Quoted(path) + " is not a regular file";
+            return false;
+        }
     if (!ListenAddress(o.m_strListen, o.m_strListenHost, o.m_nListenPort)) {
         error =
             "--listen: " + Quoted(o.m_strListen) +
@@ -654,7 +695,7 @@ std::string UsageText() {
             }
         out += line + "\n";
     }
-    return out + ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitStopped});
+    return out + ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitNotWritten, kExitStopped});
 }
 
 bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, std::string& error) {
@@ -666,6 +707,7 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
     help = false;
     version = false;
     CReading r(args, o, error);
+    std::vector<const COption*> given;
     for (; r.m_nAt < args.size(); ++r.m_nAt) {
         const int first = r.m_nAt;
         const QString& word = args[first];
@@ -686,6 +728,14 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
             error = UnknownOption(r.m_strName.toStdString(), RunOptionNames());
             return false;
         }
+        // A value given twice would silently replace the first.
+        if (option->m_nKind != kOptionFlag && !option->m_bRepeats) {
+            if (std::find(given.begin(), given.end(), option) != given.end()) {
+                error = std::string(option->m_szName) + " is given twice";
+                return false;
+            }
+            given.push_back(option);
+        }
         if (!ReadValue(*option, r) || (option->m_pTake != nullptr && !option->m_pTake(r)))
             return false;
         if (option->m_pKeep != nullptr)
@@ -705,8 +755,67 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& o, bool& help, bool& 
 CMatchPlan MatchPlan(const CRunOptions& o, int sets) {
     const int engines = static_cast<int>(o.m_engines.size());
     if (o.m_nGauntlet > 0)
-        return CMatchPlan(GauntletGroups(engines, o.m_nGauntlet), sets, o.m_nSeatings);
+        return CMatchPlan(CEngineGroups(engines, o.m_nGauntlet), sets, o.m_nSeatings);
     return CMatchPlan(engines, sets, o.m_nSeatings);
+}
+
+namespace {
+
+// The answers a game can ask of its engines: the auction's bids, then every card played on its own, each
+// followed by two passes.
+constexpr long long kMostAnswers = kAuctionBids + static_cast<long long>(kSeats) * kPackSize;
+
+// The longest a game can last at the clocks' limits: each answer its whole --timeout, and with
+// --game-time no longer than the three engines' whole time and the increments of every answer.
+double LongestGameSeconds(const CTableSettings& t) {
+    double ms = static_cast<double>(kMostAnswers) * t.m_nTimeoutMs;
+    if (t.m_nGameTimeMs > 0)
+        ms = std::min(ms, static_cast<double>(kSeats) * t.m_nGameTimeMs +
+                              static_cast<double>(kMostAnswers) * t.m_nIncrementMs);
+    return ms / 1000.0;
+}
+
+// A long time in the largest unit that still counts more than one or two of it.
+std::string LongTime(double seconds) {
+    constexpr double kDay = 86400, kYear = 365.25 * kDay;
+    return seconds < 2 * 3600    ? Printf("%.0f minutes", std::max(1.0, seconds / 60))
+           : seconds < 2 * kDay  ? Printf("%.0f hours", seconds / 3600)
+           : seconds < 2 * kYear ? Printf("%.0f days", seconds / kDay)
+                                 : Printf("%.0f years", seconds / kYear);
+}
+
+} // namespace
+
+std::string MatchSizeProblem(const CRunOptions& o, const CMatchPlan& plan) {
+    const long long games = plan.GameCount();
+    const long long deals = static_cast<long long>(plan.Sets()) * kDealsPerSet;
+    auto count = [](long long n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    const std::string match = count(games, "game") + " (" +
+                              count(static_cast<long long>(o.m_engines.size()), "engine") + ", " +
+                              count(plan.Sets(), "deal set") + ", " + count(plan.Seatings(), "seating") + ")";
+    if (games > kMostMatchGames)
+        return "the match has " + match + ": a record numbers at most " + std::to_string(kMostMatchGames) +
+               "; play fewer engines or deal sets";
+    const std::string shard = std::to_string(o.m_nShard) + "/" + std::to_string(o.m_nShards);
+    const long long run = plan.ShardGameCount(o.m_nShard, o.m_nShards);
+    // Deal d's group g is in shard (d + g) mod N + 1: the sums 0 .. D + G - 2 fill the first D + G - 1.
+    if (run == 0) {
+        const long long filled = std::min<long long>(o.m_nShards, deals + plan.GroupCount() - 1);
+        return "--shard " + shard + ": this shard holds none of the match's " + std::to_string(games) +
+               " games: they fill shards 1 to " + std::to_string(filled) + " of a split in " +
+               std::to_string(o.m_nShards);
+    }
+    if (run <= o.m_nMaxGames)
+        return {};
+    const int tables = std::max(1, o.m_nConcurrency);
+    return (o.m_nShards > 1 ? "shard " + shard + " has " + std::to_string(run) + " of the match's " + match
+                            : "the match has " + match) +
+           ", more than --max-games " + std::to_string(o.m_nMaxGames) + " allows: at the clocks' limits it " +
+           "could take " + LongTime(static_cast<double>(run) * LongestGameSeconds(o.m_table) / tables) +
+           " on " + std::to_string(tables) + (tables == 1 ? " table" : " tables") + "; give --max-games " +
+           std::to_string(run) + " to play it all the same";
 }
 
 bool ListenAddress(const QString& text, QString& host, quint16& port) {

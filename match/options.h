@@ -14,6 +14,11 @@
 
 // How long remote engines' seat clients are waited for: at the start, and after a dropped connection.
 inline constexpr int kConnectTimeoutMs = 300000;
+// The most games a run plays unless --max-games allows more: at a second a game, four months on one
+// table, so a field or a set count mistyped is caught before it is begun.
+inline constexpr long long kDefaultMaxGames = 10000000;
+// A record numbers a match's games with an int.
+inline constexpr long long kMostMatchGames = 2147483647;
 
 struct CRunOptions {
     std::vector<CEngineEntry> m_engines;
@@ -26,6 +31,7 @@ struct CRunOptions {
     quint32 m_nSeed = 1;
     int m_nSets = 1;
     int m_nConcurrency = 1;
+    long long m_nMaxGames = kDefaultMaxGames; // --max-games: a run of more games is refused
     QString m_strOut = QStringLiteral("match.jsonl");
     QString m_strEvents; // --events: every table's events as JSON Lines while the match runs; empty: none
     bool m_bResume = false;
@@ -72,6 +78,10 @@ bool ParseRunOptions(const QStringList& args, CRunOptions& options, bool& help, 
 
 // The plan of the match the options name: a gauntlet or a round robin of triples.
 CMatchPlan MatchPlan(const CRunOptions& options, int sets);
+// Why the run of `plan` the options ask for is not begun: a match of more games than a record numbers,
+// a shard that holds none of its games, or more games than --max-games with an estimate of their time at
+// the clocks' limits; empty when it can be played.
+std::string MatchSizeProblem(const CRunOptions& options, const CMatchPlan& plan);
 
 // --listen's HOST:PORT, with port 0 for any free port; false when it is not of that form.
 bool ListenAddress(const QString& text, QString& host, quint16& port);

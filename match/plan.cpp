@@ -5,7 +5,7 @@
 #include "rules/dealrules.h"
 
 #include <algorithm>
-#include <utility>
+#include <limits>
 
 int SeatingCount(SeatingMode mode) { return mode == kSeatingsAll ? 6 : kSeats; }
 
@@ -17,38 +17,97 @@ void SeatingOrder(int seating, int* engineAtSeat) {
     }
 }
 
-std::vector<std::vector<int>> EngineGroups(int engines) {
-    std::vector<std::vector<int>> groups;
-    for (int a = 0; a < engines; ++a)
-        for (int b = a + 1; b < engines; ++b)
-            for (int c = b + 1; c < engines; ++c)
-                groups.push_back({a, b, c});
-    return groups;
+namespace {
+
+constexpr long long kMost = std::numeric_limits<long long>::max();
+
+// a * b, or the largest long long when that is more than it holds (counts are never negative).
+long long Times(long long a, long long b) {
+    long long product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? kMost : product;
 }
 
-std::vector<std::vector<int>> GauntletGroups(int engines, int candidates) {
-    std::vector<std::vector<int>> groups;
-    if (candidates < 1 || engines - candidates < 2)
-        return groups;
-    for (int c = 0; c < candidates; ++c)
-        for (int a = candidates; a < engines; ++a)
-            for (int b = a + 1; b < engines; ++b)
-                groups.push_back({c, a, b});
-    return groups;
+// n choose 2 and n choose 3, saturated.
+long long Pairs(long long n) { return n < 2 ? 0 : Times(n, n - 1) / 2; }
+long long Triples(long long n) {
+    if (n < 3)
+        return 0;
+    // One of three neighbours is a multiple of three and one of two is even: divided first, the product
+    // overflows only when the count itself does not fit.
+    long long a = n, b = n - 1, c = n - 2;
+    (a % 3 == 0 ? a : b % 3 == 0 ? b : c) /= 3;
+    (a % 2 == 0 ? a : b % 2 == 0 ? b : c) /= 2;
+    return Times(Times(a, b), c);
 }
 
-CMatchPlan::CMatchPlan(int engines, int sets, SeatingMode mode)
-    : m_aGroups(EngineGroups(engines)), m_nSets(sets), m_nSeatings(SeatingCount(mode)) {}
+// The largest k in [low, high] with before(k) at most `rank`, where before(k), the items that come before
+// the k-th, grows with k and before(low) is at most `rank`: found by halving.
+template <class Before>
+long long LargestAtMost(long long low, long long high, long long rank, Before before) {
+    while (low < high) {
+        const long long middle = low + (high - low + 1) / 2;
+        if (before(middle) <= rank)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
 
-CMatchPlan::CMatchPlan(std::vector<std::vector<int>> groups, int sets, SeatingMode mode)
-    : m_aGroups(std::move(groups)), m_nSets(sets), m_nSeatings(SeatingCount(mode)) {}
+// The `rank`-th pair (from 0), in lexicographic order, of the `n` engines from `first` on.
+void UnrankPair(long long rank, int first, int n, int* pair) {
+    // Pairs whose lower engine is below first + i: all but those among the last n - i engines.
+    const long long all = Pairs(n);
+    const long long i = LargestAtMost(0, n - 2, rank, [&](long long k) { return all - Pairs(n - k); });
+    rank -= all - Pairs(n - i);
+    pair[0] = first + static_cast<int>(i);
+    pair[1] = pair[0] + 1 + static_cast<int>(rank);
+}
+
+} // namespace
+
+long long CEngineGroups::Count() const {
+    if (m_nCandidates == 0)
+        return Triples(m_nEngines);
+    return m_nCandidates < 1 ? 0 : Times(m_nCandidates, Pairs(m_nEngines - m_nCandidates));
+}
+
+std::array<int, kSeats> CEngineGroups::Group(long long group) const {
+    std::array<int, kSeats> engines{};
+    if (m_nCandidates > 0) {
+        const long long pairs = Pairs(m_nEngines - m_nCandidates);
+        engines[0] = static_cast<int>(group / pairs);
+        UnrankPair(group % pairs, m_nCandidates, m_nEngines - m_nCandidates, &engines[1]);
+        return engines;
+    }
+    // Triples whose lowest engine is below a: all but those of the last n - a engines.
+    const long long n = m_nEngines, all = Triples(n);
+    const long long a = LargestAtMost(0, n - 3, group, [&](long long k) { return all - Triples(n - k); });
+    engines[0] = static_cast<int>(a);
+    UnrankPair(group - (all - Triples(n - a)), engines[0] + 1, m_nEngines - engines[0] - 1, &engines[1]);
+    return engines;
+}
+
+long long CEngineGroups::Holding(int a, int b) const {
+    if (a == b)
+        return 0;
+    if (m_nCandidates == 0)
+        return m_nEngines - 2;
+    const int candidates = (a < m_nCandidates) + (b < m_nCandidates);
+    // Two candidates never meet; a candidate meets an engine of the pool with each of the pool's others;
+    // two of the pool meet every candidate once.
+    return candidates == 2 ? 0 : candidates == 1 ? m_nEngines - m_nCandidates - 1 : m_nCandidates;
+}
+
+CMatchPlan::CMatchPlan(const CEngineGroups& groups, int sets, SeatingMode mode)
+    : m_groups(groups), m_nGroups(groups.Count()), m_nSets(sets), m_nSeatings(SeatingCount(mode)) {}
 
 long long CMatchPlan::GameCount() const {
-    return static_cast<long long>(m_aGroups.size()) * m_nSets * kDealsPerSet * m_nSeatings;
+    return Times(Times(m_nGroups, static_cast<long long>(m_nSets) * kDealsPerSet), m_nSeatings);
 }
 
 CGameId CMatchPlan::Game(long long index) const {
-    const long long groups = static_cast<long long>(m_aGroups.size());
+    const long long groups = m_nGroups;
     CGameId id;
     id.m_nSeating = static_cast<int>(index % m_nSeatings);
     index /= m_nSeatings;
@@ -61,22 +120,15 @@ CGameId CMatchPlan::Game(long long index) const {
 
 long long CMatchPlan::Index(const CGameId& id) const {
     const long long deal = static_cast<long long>(id.m_nSet - 1) * kDealsPerSet + (id.m_nDeal - 1);
-    return (deal * static_cast<long long>(m_aGroups.size()) + id.m_nGroup) * m_nSeatings + id.m_nSeating;
+    return (deal * m_nGroups + id.m_nGroup) * m_nSeatings + id.m_nSeating;
 }
 
 void CMatchPlan::EnginesAtSeats(const CGameId& id, int* engineAtSeat) const {
     int order[kSeats];
     SeatingOrder(id.m_nSeating, order);
+    const std::array<int, kSeats> group = Group(id.m_nGroup);
     for (int s = 0; s < kSeats; ++s)
-        engineAtSeat[s] = m_aGroups[id.m_nGroup][order[s]];
-}
-
-int CMatchPlan::GroupsHolding(int a, int b) const {
-    int count = 0;
-    for (const std::vector<int>& group : m_aGroups)
-        count +=
-            std::count(group.begin(), group.end(), a) > 0 && std::count(group.begin(), group.end(), b) > 0;
-    return count;
+        engineAtSeat[s] = group[order[s]];
 }
 
 int CShardRule::ShardOf(long long game, int shards) const {
@@ -86,19 +138,43 @@ int CShardRule::ShardOf(long long game, int shards) const {
     return static_cast<int>((block / m_nGroups + block % m_nGroups) % shards) + 1;
 }
 
-CShardRule CMatchPlan::ShardRule() const {
-    return CShardRule{kGameOrder, static_cast<long long>(m_aGroups.size()), m_nSeatings};
+// In the order by deal a shard's blocks repeat every `shards` deals: deal d's blocks in shard K are its
+// groups g with g = K - 1 - d (mod N), so any N deals in a row hold each group once: G blocks. Within N
+// deals from a multiple of N, deal i's residue r = K - 1 - i (mod N) holds G / N groups, and one more when
+// r is below G mod N.
+long long CShardRule::BlocksBefore(long long deals, int shard, int shards) const {
+    const long long n = shards, q = m_nGroups / n, m = m_nGroups % n, j = deals % n;
+    // Residues below m among K - j .. K - 1 (mod N): counted on K - j + N .. K - 1 + N, all positive.
+    auto below = [&](long long y) { return (y + 1) / n * m + std::min((y + 1) % n, m); };
+    return deals / n * m_nGroups + j * q + below(shard - 1 + n) - below(shard - j + n - 1);
 }
 
-std::vector<long long> CMatchPlan::ShardGames(int shard, int shards) const {
-    std::vector<long long> games;
-    const long long groups = static_cast<long long>(m_aGroups.size());
-    const long long deals = static_cast<long long>(m_nSets) * kDealsPerSet;
-    for (long long deal = 0; deal < deals; ++deal)
-        // The first group of this deal in the shard: (deal + group) mod N is shard - 1.
-        for (long long group = ((shard - 1 - deal) % shards + shards) % shards; group < groups;
-             group += shards)
-            for (int seating = 0; seating < m_nSeatings; ++seating)
-                games.push_back((deal * groups + group) * m_nSeatings + seating);
-    return games;
+long long CShardRule::GamesBefore(long long game, int shard, int shards) const {
+    if (m_nOrder == kOrderByGroup)
+        return game <= shard - 1 ? 0 : (game - shard) / shards + 1;
+    const long long block = game / m_nSeatings, deal = block / m_nGroups, group = block % m_nGroups;
+    const long long first = ((shard - 1 - deal) % shards + shards) % shards; // the deal's first group here
+    const long long blocks =
+        BlocksBefore(deal, shard, shards) + (group <= first ? 0 : (group - 1 - first) / shards + 1);
+    return blocks * m_nSeatings + (ShardOf(game, shards) == shard ? game % m_nSeatings : 0);
+}
+
+long long CShardRule::GameAt(long long slot, int shard, int shards) const {
+    if (m_nOrder == kOrderByGroup)
+        return slot * shards + shard - 1;
+    // N deals in a row hold G blocks of the shard; within them, the deal is found by halving.
+    const long long block = slot / m_nSeatings, rest = block % m_nGroups;
+    const long long period = block / m_nGroups * shards;
+    const long long i = LargestAtMost(0, shards - 1, rest, [&](long long k) {
+        return BlocksBefore(period + k, shard, shards) - BlocksBefore(period, shard, shards);
+    });
+    const long long deal = period + i;
+    const long long first = ((shard - 1 - deal) % shards + shards) % shards;
+    const long long group =
+        first + shards * (rest - (BlocksBefore(deal, shard, shards) - BlocksBefore(period, shard, shards)));
+    return (deal * m_nGroups + group) * m_nSeatings + slot % m_nSeatings;
+}
+
+CShardRule CMatchPlan::ShardRule() const {
+    return CShardRule{kGameOrder, std::max(1LL, m_nGroups), m_nSeatings};
 }

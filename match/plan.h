@@ -8,7 +8,9 @@
 
 #include "engine/childprocess.h"
 #include "record/header.h"
+#include "rules/rules.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -42,14 +44,31 @@ int SeatingCount(SeatingMode mode);
 // seat (k - i) mod 3.
 void SeatingOrder(int seating, int* engineAtSeat);
 
-// The triples of engine indices, in lexicographic order: (0,1,2), (0,1,3), ... (n-3,n-2,n-1).
-std::vector<std::vector<int>> EngineGroups(int engines);
+// The groups of a match by arithmetic alone, so that no field costs memory: group g's engines, ascending,
+// are unranked from g, never looked up in a list. A round robin of triples takes every three engines in
+// lexicographic order: (0,1,2), (0,1,3), ... (n-3,n-2,n-1). A gauntlet's engines 0..candidates-1 are
+// candidates and the rest the pool they meet: each group holds exactly one candidate and two engines of
+// the pool, so every game measures a candidate, and candidates never meet each other; candidate by
+// candidate, each with the pool's pairs in lexicographic order: (0,k,k+1), (0,k,k+2), ... (k-1,n-2,n-1).
+// A gauntlet has no group when there is no candidate or the pool has fewer than two.
+class CEngineGroups {
+public:
+    // A round robin of triples of `engines`.
+    explicit CEngineGroups(int engines) : m_nEngines(engines) {}
+    // A gauntlet's groups; `candidates` 0 is the round robin.
+    CEngineGroups(int engines, int candidates) : m_nEngines(engines), m_nCandidates(candidates) {}
 
-// A gauntlet: engines 0..candidates-1 are candidates, the rest the pool they meet. Each group holds
-// exactly one candidate and two engines of the pool, so every game measures a candidate; candidates
-// never meet each other. Candidate by candidate, each with the pool's pairs in lexicographic order:
-// (0,k,k+1), (0,k,k+2), ... (k-1,n-2,n-1). None when there is no candidate or the pool has fewer than two.
-std::vector<std::vector<int>> GauntletGroups(int engines, int candidates);
+    // How many; the largest long long when they are more than it holds.
+    long long Count() const;
+    // The engines of group `group` (0 to Count() - 1), ascending.
+    std::array<int, kSeats> Group(long long group) const;
+    // How many groups hold both engines `a` and `b` (two engines).
+    long long Holding(int a, int b) const;
+
+private:
+    int m_nEngines;
+    int m_nCandidates = 0;
+};
 
 // The orders games were numbered in; a record's header says which (a header without it, or no header,
 // is the first). Records of the first order are read, but a run does not go on with them.
@@ -72,6 +91,16 @@ struct CShardRule {
 
     // The shard (from 1) of a split into `shards` that holds game `game`.
     int ShardOf(long long game, int shards) const;
+    // How many games of shard `shard` of `shards` have an index below `game`: a game's place among the
+    // shard's games, and at the match's game count how many games the shard holds.
+    long long GamesBefore(long long game, int shard, int shards) const;
+    // The shard's game at place `slot` (from 0) among its games in index order.
+    long long GameAt(long long slot, int shard, int shards) const;
+
+private:
+    // The blocks (a group's deal, its seatings together) of the shard among the first `deals` deals, in
+    // the order by deal.
+    long long BlocksBefore(long long deals, int shard, int shards) const;
 };
 
 struct CGameId {
@@ -83,30 +112,44 @@ struct CGameId {
 
 class CMatchPlan {
 public:
-    CMatchPlan(int engines, int sets, SeatingMode mode);
-    // A plan of the given groups (GauntletGroups, for one), in their order.
-    CMatchPlan(std::vector<std::vector<int>> groups, int sets, SeatingMode mode);
+    CMatchPlan(const CEngineGroups& groups, int sets, SeatingMode mode);
+    // A round robin of triples.
+    CMatchPlan(int engines, int sets, SeatingMode mode) : CMatchPlan(CEngineGroups(engines), sets, mode) {}
 
+    // The largest long long when the games are more than it holds.
     long long GameCount() const;
+    long long GroupCount() const { return m_nGroups; }
     // Index order: set, then deal, then group, then seating.
     CGameId Game(long long index) const;
     long long Index(const CGameId& id) const;
     // The match's engine index at each seat of game `id`.
     void EnginesAtSeats(const CGameId& id, int* engineAtSeat) const;
-    const std::vector<std::vector<int>>& Groups() const { return m_aGroups; }
+    // The engines of group `group`, ascending.
+    std::array<int, kSeats> Group(long long group) const { return m_groups.Group(group); }
     int Seatings() const { return m_nSeatings; }
+    int Sets() const { return m_nSets; }
     // How many groups hold both engines `a` and `b`.
-    int GroupsHolding(int a, int b) const;
+    long long GroupsHolding(int a, int b) const { return m_groups.Holding(a, b); }
 
     CShardRule ShardRule() const;
     bool InShard(long long game, int shard, int shards) const {
         return ShardRule().ShardOf(game, shards) == shard;
     }
-    // The games of shard `shard` of `shards`, in index order.
-    std::vector<long long> ShardGames(int shard, int shards) const;
+    // The games of shard `shard` of `shards`, counted, and each found from its place among them and back,
+    // by arithmetic: a shard's list of games costs no memory either.
+    long long ShardGameCount(int shard, int shards) const {
+        return ShardRule().GamesBefore(GameCount(), shard, shards);
+    }
+    long long ShardGame(long long slot, int shard, int shards) const {
+        return ShardRule().GameAt(slot, shard, shards);
+    }
+    long long ShardSlot(long long game, int shard, int shards) const {
+        return ShardRule().GamesBefore(game, shard, shards);
+    }
 
 private:
-    std::vector<std::vector<int>> m_aGroups;
+    CEngineGroups m_groups;
+    long long m_nGroups;
     int m_nSets;
     int m_nSeatings;
 };

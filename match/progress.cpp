@@ -2,6 +2,7 @@
 #include "match/progress.h"
 
 #include "engine/terminal.h"
+#include "record/textformat.h"
 
 namespace {
 
@@ -75,16 +76,15 @@ void CProgress::Show(const CState& state, double seconds, bool last) {
     }
     const double rate = seconds > 0 ? state.m_nFinished / seconds : 0;
     const long long left = state.m_nToPlay - state.m_nFinished;
-    char line[320];
-    std::snprintf(line, sizeof line, "games %lld of %lld, %.1f games/s, %s left%s%s%s", state.m_nDone,
-                  state.m_nTotal, rate, rate > 0 && state.m_nTimed > 0 ? Duration(left / rate).c_str() : "?",
-                  state.m_strLeader.empty() ? "" : ", leader ", state.m_strLeader.c_str(),
-                  state.m_strTest.c_str());
+    const std::string line =
+        Printf("games %lld of %lld, %.1f games/s, %s left%s%s%s", state.m_nDone, state.m_nTotal, rate,
+               rate > 0 && state.m_nTimed > 0 ? Duration(left / rate).c_str() : "?",
+               state.m_strLeader.empty() ? "" : ", leader ", state.m_strLeader.c_str(), state.m_strTest.c_str());
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bShowsInPlace)
-        std::fprintf(m_pProgress, "\r\033[K%s%s", line, last ? "\n" : "");
+        std::fprintf(m_pProgress, "\r\033[K%s%s", line.c_str(), last ? "\n" : "");
     else
-        std::fprintf(m_pProgress, "%s\n", line);
+        std::fprintf(m_pProgress, "%s\n", line.c_str());
     std::fflush(m_pProgress);
 }
 

@@ -8,19 +8,6 @@
 
 namespace {
 
-// The plan holds a match's groups in memory: a header that names more is checked without them (the
-// engines of each game are still the match's, each in one seat).
-constexpr long long kPlannedGroups = 500000;
-
-// The groups a round robin of `engines` has, or a gauntlet of `candidates` against the rest.
-long long GroupCount(long long engines, long long candidates) {
-    if (candidates > 0) {
-        const long long pool = engines - candidates;
-        return candidates * (pool * (pool - 1) / 2);
-    }
-    return engines * (engines - 1) * (engines - 2) / 6;
-}
-
 int Seatings(const CMatchHeader& header) { return header.m_strSeatings == "all" ? 6 : kSeats; }
 
 std::string Names(const std::string* names) { return names[0] + ", " + names[1] + ", " + names[2]; }
@@ -55,17 +42,14 @@ void CRecordCheck::BeginMatch(CMatch& match, const CMatchHeader& header) {
     const long long groups = header.m_nGroups;
     // A header of a gauntlet begun before headers named its candidates says none: its groups are not
     // those of a round robin, and its games are checked without them.
-    if (header.m_nOrder != kOrderByDeal || groups != GroupCount(engines, header.m_nGauntlet) ||
-        groups > kPlannedGroups)
+    const CEngineGroups planned(static_cast<int>(std::min<long long>(engines, INT_MAX)),
+                                static_cast<int>(std::clamp<long long>(header.m_nGauntlet, 0, INT_MAX)));
+    if (header.m_nOrder != kOrderByDeal || groups != planned.Count())
         return;
     const SeatingMode mode = Seatings(header) == 6 ? kSeatingsAll : kSeatingsRotate;
     const long long sets = std::clamp(header.m_nGames / (groups * kDealsPerSet * Seatings(header)), 1LL,
                                       static_cast<long long>(INT_MAX));
-    match.m_pPlan =
-        header.m_nGauntlet > 0
-            ? std::make_shared<const CMatchPlan>(
-                  GauntletGroups(static_cast<int>(engines), header.m_nGauntlet), static_cast<int>(sets), mode)
-            : std::make_shared<const CMatchPlan>(static_cast<int>(engines), static_cast<int>(sets), mode);
+    match.m_pPlan = std::make_shared<const CMatchPlan>(planned, static_cast<int>(sets), mode);
 }
 
 std::string CRecordCheck::Where(const std::pair<int, int>& at) const {

@@ -1,6 +1,8 @@
 // The record of a run, written in game order, with the fault policy and the sequential test.
 #include "match/recordwriter.h"
 
+#include "deals/outputfile.h"
+#include "engine/appendfile.h"
 #include "match/engines.h"
 #include "match/faults.h"
 #include "match/table.h"
@@ -51,13 +53,19 @@ std::string WriteProblem(int error) {
     }
 }
 
+std::string AppendProblem(const std::string& path, int error) {
+    if (error != kNotRegularFile)
+        return WriteProblem(error);
+    const std::string problem = OutputProblem(path);
+    return "it " + (problem.empty() ? std::string("is not a regular file") : problem);
+}
+
 CRecordWriter::CRecordWriter(const CRunOptions& options, const CMatchPlan& plan,
                              std::function<CGameSetup(long long)> setupOf, CEngineFactory& engines,
                              CProgress& progress)
     : m_options(options), m_plan(plan), m_setupOf(std::move(setupOf)), m_engines(engines),
       m_progress(progress) {
-    m_games = plan.ShardGames(options.m_nShard, options.m_nShards);
-    m_held.assign(m_games.size(), 0);
+    m_nGames = static_cast<std::size_t>(plan.ShardGameCount(options.m_nShard, options.m_nShards));
     const std::size_t engineCount = options.m_engines.size();
     m_aFaults.assign(engineCount, 0);
     m_aStarted.assign(engineCount, 0);
@@ -74,10 +82,8 @@ CRecordWriter::CRecordWriter(const CRunOptions& options, const CMatchPlan& plan,
                 b = static_cast<int>(e);
         }
         m_pPairing = std::make_unique<CDealPairing>(options.m_strSprtA, options.m_strSprtB, plan.Seatings(),
-                                                    plan.GroupsHolding(a, b));
+                                                    static_cast<int>(plan.GroupsHolding(a, b)));
     }
-    for (std::size_t slot = 0; slot < m_games.size(); ++slot)
-        m_toPlay.push_back(slot);
 }
 
 CRecordWriter::~CRecordWriter() {
@@ -85,24 +91,45 @@ CRecordWriter::~CRecordWriter() {
         std::fclose(m_pRecord);
 }
 
+long long CRecordWriter::GameAt(std::size_t slot) const {
+    return m_plan.ShardGame(static_cast<long long>(slot), m_options.m_nShard, m_options.m_nShards);
+}
+
+std::size_t CRecordWriter::SlotOf(long long game) const {
+    return static_cast<std::size_t>(m_plan.ShardSlot(game, m_options.m_nShard, m_options.m_nShards));
+}
+
 void CRecordWriter::Hold(CHeldGames held) {
     m_strHeldVerdict = held.m_strVerdict;
-    m_held = std::move(held.m_held);
+    m_vHeld = std::move(held.m_vSlots);
+    std::sort(m_vHeld.begin(), m_vHeld.end());
+    m_vHeld.erase(std::unique(m_vHeld.begin(), m_vHeld.end()), m_vHeld.end());
     m_standings = std::move(held.m_standings);
     m_heldGames = std::move(held.m_games);
     m_heldFaults = std::move(held.m_faults);
-    m_toPlay.clear();
-    for (std::size_t slot = 0; slot < m_games.size(); ++slot)
-        if (!m_held[slot])
-            m_toPlay.push_back(slot);
+}
+
+bool CRecordWriter::NextToPlay(std::size_t& slot) {
+    std::lock_guard<std::mutex> lock(m_handOut);
+    for (; m_nNextSlot < m_nGames; ++m_nNextSlot) {
+        while (m_nHeldNext < m_vHeld.size() && m_vHeld[m_nHeldNext] < m_nNextSlot)
+            ++m_nHeldNext;
+        if (m_nHeldNext == m_vHeld.size() || m_vHeld[m_nHeldNext] != m_nNextSlot) {
+            slot = m_nNextSlot++;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CRecordWriter::Open(const CMatchHeader& header, bool writeHeader, std::string& error) {
     const QString path = m_options.m_strOut;
     const bool created = !QFile::exists(path);
-    m_pRecord = std::fopen(QFile::encodeName(path).constData(), "ab");
+    int why = 0;
+    m_pRecord = OpenToAppend(QFile::encodeName(path).constData(), why);
     if (m_pRecord == nullptr) {
-        error = path.toStdString() + ": the record cannot be written: " + WriteProblem(errno);
+        error =
+            path.toStdString() + ": the record cannot be written: " + AppendProblem(path.toStdString(), why);
         return false;
     }
     // A new record begins with what match it is; an old one without a header goes on without.
@@ -208,9 +235,7 @@ void CRecordWriter::Halt(const std::string& startError) {
 void CRecordWriter::OnEvent(const CTableEvent& event) {
     if (event.m_nKind != kEventGameEnd || event.m_bStopped)
         return;
-    const long long game = event.m_pRecord->m_nGame;
-    Finish(static_cast<std::size_t>(std::lower_bound(m_games.begin(), m_games.end(), game) - m_games.begin()),
-           event);
+    Finish(SlotOf(event.m_pRecord->m_nGame), event);
 }
 
 void CRecordWriter::Finish(std::size_t slot, const CTableEvent& event) {
@@ -269,9 +294,11 @@ void CRecordWriter::Count(int engine) {
 // that had reached the fault limit in the games before it, played or not: the games are counted in game
 // order, so which games an engine loses does not depend on how many tables play. Holds m_mutex.
 void CRecordWriter::WriteInOrder() {
-    while (m_nWritten < m_games.size()) {
-        const long long game = m_games[m_nWritten];
-        if (m_held[m_nWritten]) {
+    while (m_nWritten < m_nGames) {
+        const long long game = GameAt(m_nWritten);
+        while (m_nHeldWritten < m_vHeld.size() && m_vHeld[m_nHeldWritten] < m_nWritten)
+            ++m_nHeldWritten;
+        if (m_nHeldWritten < m_vHeld.size() && m_vHeld[m_nHeldWritten] == m_nWritten) {
             for (int engine : m_heldFaults[game])
                 Count(engine);
             const auto held = m_heldGames.find(game);
@@ -348,8 +375,8 @@ void CRecordWriter::Report() {
 CProgress::CState CRecordWriter::State() {
     std::lock_guard<std::mutex> lock(m_mutex);
     CProgress::CState state;
-    state.m_nTotal = static_cast<long long>(m_games.size());
-    state.m_nToPlay = static_cast<long long>(m_toPlay.size());
+    state.m_nTotal = static_cast<long long>(m_nGames);
+    state.m_nToPlay = static_cast<long long>(ToPlayCount());
     state.m_nFinished = static_cast<long long>(m_nFinished);
     state.m_nTimed = static_cast<long long>(m_nTimed);
     state.m_nDone = state.m_nTotal - state.m_nToPlay + state.m_nFinished;

@@ -33,11 +33,17 @@ public:
                   std::function<CGameSetup(long long)> setupOf, CEngineFactory& engines, CProgress& progress);
     ~CRecordWriter() override;
 
-    // This shard's games, in plan order; a game's slot is its place among them.
-    const std::vector<long long>& Games() const { return m_games; }
-    // The games the record holds already (a resumed run) and the slots still to play.
+    // This shard's games, in plan order; a game's slot is its place among them. Both ways by the plan's
+    // arithmetic, so that however many games a match has, none costs memory before it is played.
+    std::size_t GameCount() const { return m_nGames; }
+    long long GameAt(std::size_t slot) const;
+    std::size_t SlotOf(long long game) const;
+    // The games the record holds already (a resumed run), and how many are still to play.
     void Hold(CHeldGames held);
-    const std::vector<std::size_t>& ToPlay() const { return m_toPlay; }
+    std::size_t HeldCount() const { return m_vHeld.size(); }
+    std::size_t ToPlayCount() const { return m_nGames - m_vHeld.size(); }
+    // The next slot to play, in plan order, past the games held; false when every one is handed out.
+    bool NextToPlay(std::size_t& slot);
     // Opens the record to append to it, a new one (`writeHeader`) beginning with `header`; false with
     // `error` when it cannot be written. The games held count their faults.
     bool Open(const CMatchHeader& header, bool writeHeader, std::string& error);
@@ -101,9 +107,12 @@ private:
     CProgress& m_progress;
 
     std::mutex m_mutex;
-    std::vector<long long> m_games;
-    std::vector<char> m_held;
-    std::vector<std::size_t> m_toPlay;
+    std::size_t m_nGames = 0;
+    std::vector<std::size_t> m_vHeld; // the slots the record held, ascending
+    std::size_t m_nHeldWritten = 0;   // the first of them not behind m_nWritten yet
+    std::mutex m_handOut;
+    std::size_t m_nNextSlot = 0; // the next slot to hand out
+    std::size_t m_nHeldNext = 0; // the first held slot not behind it yet
     std::FILE* m_pRecord = nullptr;
     std::map<std::size_t, CFinished> m_pending; // finished before an earlier game, waiting for it
     std::size_t m_nWritten = 0;                 // slots up to which the record holds every game
@@ -131,3 +140,6 @@ private:
 
 // Why a write of the record failed, in the operator's words.
 std::string WriteProblem(int error);
+// Why the file at `path` could not be opened to append to, OpenToAppend's `error`: what it is when it is
+// no regular file, else as WriteProblem says.
+std::string AppendProblem(const std::string& path, int error);

@@ -24,9 +24,9 @@ std::string OtherOrder(const std::string& here, int order) {
 
 } // namespace
 
-bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan,
-                   const std::vector<long long>& games, const std::function<CGameSetup(long long)>& setupOf,
-                   bool keepGames, CHeldGames& held, std::string& error) {
+bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan, int shard,
+                   int shards, const std::function<CGameSetup(long long)>& setupOf, bool keepGames,
+                   CHeldGames& held, std::string& error) {
     const std::string where = path.toStdString();
     // A name mistyped would otherwise begin the whole match afresh beside the record meant.
     if (!QFileInfo::exists(path)) {
@@ -69,8 +69,7 @@ bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatch
             }
             const CGameRecord& record = line.m_game;
             const long long game = record.m_nGame;
-            held.m_held[static_cast<std::size_t>(std::lower_bound(games.begin(), games.end(), game) -
-                                                 games.begin())] = 1;
+            held.m_vSlots.push_back(static_cast<std::size_t>(plan.ShardSlot(game, shard, shards)));
             int seats[kSeats];
             plan.EnginesAtSeats(plan.Game(game), seats);
             held.m_standings.Add(record);

@@ -18,20 +18,20 @@ struct CGameSetup;
 
 struct CHeldGames {
     bool m_bHasLines = false;
-    std::string m_strVerdict; // the last verdict line of the sequential test there, if any
-    std::vector<char> m_held; // by slot of the shard's games: the record holds the game
-    CStandings m_standings;   // of the games held
+    std::string m_strVerdict;          // the last verdict line of the sequential test there, if any
+    std::vector<std::size_t> m_vSlots; // the slots (places among the shard's games) of the games held
+    CStandings m_standings;            // of the games held
     // By game: the games held, for the sequential test (when `keepGames`), and the engines (match
     // indices) at fault in each, a withdrawal not counted.
     std::map<long long, CGameRecord> m_games;
     std::map<long long, std::vector<int>> m_faults;
 };
 
-// Reads the record at `path`, whose games belong to the match of `header` (its shard among them) and its
-// `plan`, whose games are `games` (by slot); `setupOf` gives the setup of a game of the match. False with
-// `error` for a record that does not exist, one of another match or of games numbered in another order
-// (begun by an older runner), a line every reader refuses (a game that is not this shard's as the plan
-// has it, a game there twice), or a cut last line that cannot be dropped.
-bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan,
-                   const std::vector<long long>& games, const std::function<CGameSetup(long long)>& setupOf,
-                   bool keepGames, CHeldGames& held, std::string& error);
+// Reads the record at `path`, whose games belong to the match of `header` and its `plan`, shard `shard`
+// of `shards`; `setupOf` gives the setup of a game of the match. False with `error` for a record that does
+// not exist, one of another match or of games numbered in another order (begun by an older runner), a line
+// every reader refuses (a game that is not this shard's as the plan has it, a game there twice), or a cut
+// last line that cannot be dropped.
+bool ReadHeldGames(const QString& path, const CMatchHeader& header, const CMatchPlan& plan, int shard,
+                   int shards, const std::function<CGameSetup(long long)>& setupOf, bool keepGames,
+                   CHeldGames& held, std::string& error);

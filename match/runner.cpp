@@ -2,6 +2,9 @@
 // stream that feeds the record writer, the progress display and the events file.
 #include "match/runner.h"
 
+#include "deals/outputfile.h"
+#include "engine/appendfile.h"
+#include "match/dealsource.h"
 #include "match/matchheader.h"
 #include "match/recordlock.h"
 #include "match/recordwriter.h"
@@ -22,6 +25,19 @@ namespace {
 
 constexpr int kProgressTickMs = 200; // how often a progress line in place is renewed, and the stop looked at
 constexpr int kQuietTickMs = 1000;   // how often the stop is looked at otherwise
+// How much of a file's first line tells whether it is a match record: more than any header.
+constexpr qint64 kFirstLineBytes = 1 << 20;
+
+// Whether the first line of the file at `path` is a match record's (a header, a game or a verdict): a
+// file that holds something else, a README given as --out by mistake, is no record to add to.
+bool BeginsAsRecord(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    CRecordLine line;
+    ReadRecordLine(file.readLine(kFirstLineBytes).toStdString(), line);
+    return line.m_bHeader || line.m_bVerdict || line.m_bRead;
+}
 
 // The events file: every event as a line, in the order the tables tell them, flushed at every game's end
 // so that a reader following it sees whole games.
@@ -70,7 +86,8 @@ private:
 CMatchRunner::CMatchRunner(const CRunOptions& options, std::vector<DealSetCodes> sets,
                            const std::atomic<bool>* stop)
     : m_options(options), m_sets(std::move(sets)), m_pStop(stop),
-      m_plan(MatchPlan(options, static_cast<int>(m_sets.size()))) {}
+      m_nSets(m_sets.empty() && options.m_bHasSeed ? options.m_nSets : static_cast<int>(m_sets.size())),
+      m_plan(MatchPlan(options, m_nSets)) {}
 
 CMatchRunner::~CMatchRunner() = default;
 
@@ -82,7 +99,7 @@ CGameSetup CMatchRunner::Setup(long long index) const {
     setup.m_nSet = id.m_nSet;
     setup.m_nDeal = id.m_nDeal;
     setup.m_nSeating = id.m_nSeating;
-    setup.m_pDeal = m_sets[id.m_nSet - 1].data() + (id.m_nDeal - 1) * kPackSize;
+    setup.m_pDeal = DealCodes(id.m_nSet, id.m_nDeal, setup.m_pDealOwner);
     int seats[kSeats];
     m_plan.EnginesAtSeats(id, seats);
     for (int s = 0; s < kSeats; ++s) {
@@ -92,6 +109,20 @@ CGameSetup CMatchRunner::Setup(long long index) const {
         setup.m_aSeats[s].m_command = engine.m_command;
     }
     return setup;
+}
+
+const int* CMatchRunner::DealCodes(int set, int deal, std::shared_ptr<const void>& owner) const {
+    if (!m_sets.empty())
+        return m_sets[set - 1].data() + (deal - 1) * kPackSize;
+    // Made afresh when another set is asked for: a game being played keeps the set it was set up with.
+    std::lock_guard<std::mutex> lock(m_madeMutex);
+    if (m_pMadeSet == nullptr || m_nMadeSet != set) {
+        m_pMadeSet = std::make_shared<DealSetCodes>();
+        MakeDealSet(m_options.m_nSeed, set, *m_pMadeSet);
+        m_nMadeSet = set;
+    }
+    owner = m_pMadeSet;
+    return m_pMadeSet->data() + (deal - 1) * kPackSize;
 }
 
 void CMatchRunner::RecordUnplayed(const CGameSetup& setup, const std::string (&details)[kSeats],
@@ -111,16 +142,12 @@ void CMatchRunner::PlayTable(int tableNumber, CRecordWriter& writer, CEngineFact
     settings.m_pEvents = &events;
     settings.m_pClock = &clock;
     CMatchTable table(settings);
-    const std::vector<std::size_t>& toPlay = writer.ToPlay();
     auto stopping = [&] { return writer.Halted() || (m_pStop != nullptr && m_pStop->load()); };
     for (;;) {
-        if (stopping())
+        std::size_t slot = 0;
+        if (stopping() || !writer.NextToPlay(slot))
             break;
-        const std::size_t at = m_nNext++;
-        if (at >= toPlay.size())
-            break;
-        const std::size_t slot = toPlay[at];
-        const CGameSetup setup = Setup(writer.Games()[slot]);
+        const CGameSetup setup = Setup(writer.GameAt(slot));
         if (!engines.AwaitEngines(setup))
             break;
         std::string details[kSeats];
@@ -175,8 +202,16 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
         std::fprintf(err, "karvelon-match: %s\n", text.c_str());
         return code;
     };
-    if (info.isDir())
-        return fail(where + " is a folder: --out names the file of the record", kExitBadUsage);
+    // Refused before anything is made for the match: one too large to play, a shard that holds none of
+    // it, a record or an events file that would be a device, a FIFO or a folder.
+    const std::string size = MatchSizeProblem(m_options, m_plan);
+    if (!size.empty())
+        return fail(size, kExitBadUsage);
+    if (const std::string problem = OutputProblem(where); !problem.empty())
+        return fail(where + " " + problem + ": --out names the file of the record", kExitBadUsage);
+    const std::string eventsPath = m_options.m_strEvents.toStdString();
+    if (const std::string problem = eventsPath.empty() ? "" : OutputProblem(eventsPath); !problem.empty())
+        return fail("--events: " + eventsPath + " " + problem, kExitBadUsage);
     // Before anything reads or writes the record: a second run on it leaves it as it is.
     CRecordLock lock;
     std::string error, warning;
@@ -199,13 +234,15 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     CMatchHeader header = MatchHeader(m_options, m_plan);
 
     CHeldGames held;
-    held.m_held.assign(writer.Games().size(), 0);
     if (m_options.m_bResume) {
         if (!ReadHeldGames(
-                path, header, m_plan, writer.Games(),
+                path, header, m_plan, m_options.m_nShard, m_options.m_nShards,
                 [this](long long game) { return Setup(game); }, m_options.m_bSprt, held, error))
             return fail(error, kExitBadUsage);
     } else if (info.isFile() && info.size() > 0) {
+        if (!BeginsAsRecord(path))
+            return fail(where + " is not a match record: name another --out (the file is left as it is)",
+                        kExitBadUsage);
         return fail(where + " already holds games: go on with it with --resume, or name another --out",
                     kExitBadUsage);
     }
@@ -217,15 +254,15 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
         return fail("--logs: the folder " + logs.toStdString() + " cannot be made: " + WriteProblem(errno),
                     kExitBadUsage);
     int seatsExit = kExitDone;
-    if (!writer.ToPlay().empty() && !engines.Open(header, error, seatsExit))
+    if (writer.ToPlayCount() > 0 && !engines.Open(header, error, seatsExit))
         return fail(error, seatsExit);
 
     std::unique_ptr<CEventsFile> eventsFile;
     if (!m_options.m_strEvents.isEmpty()) {
-        std::FILE* file = std::fopen(QFile::encodeName(m_options.m_strEvents).constData(), "ab");
+        int problem = 0;
+        std::FILE* file = OpenToAppend(QFile::encodeName(m_options.m_strEvents).constData(), problem);
         if (file == nullptr)
-            return fail(m_options.m_strEvents.toStdString() +
-                            ": the events cannot be written: " + WriteProblem(errno),
+            return fail(eventsPath + ": the events cannot be written: " + AppendProblem(eventsPath, problem),
                         kExitBadUsage);
         eventsFile = std::make_unique<CEventsFile>(file);
     }
@@ -246,8 +283,8 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     CWakeup stop;
     QElapsedTimer clock;
     clock.start();
-    const int tables =
-        std::max(1, std::min<int>(m_options.m_nConcurrency, static_cast<int>(writer.ToPlay().size())));
+    const int tables = static_cast<int>(
+        std::max<std::size_t>(1, std::min<std::size_t>(m_options.m_nConcurrency, writer.ToPlayCount())));
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < tables; ++t) {
         threads.emplace_back(QThread::create([this, t, &writer, &engines, &events, &stop, &clock] {
@@ -275,17 +312,19 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     const bool stopped = m_pStop != nullptr && m_pStop->load();
     if (!writer.StartError().empty()) {
         // Nothing was played, or nothing but games an engine failed at its start: no record is left behind.
-        if (created && writer.Games().size() == writer.ToPlay().size() && writer.Timed() == 0)
+        if (created && writer.HeldCount() == 0 && writer.Timed() == 0)
             QFile::remove(path);
         return fail(writer.StartError(), kExitNoEngine);
     }
+    // Games were played: the record keeps those written before the failure, and a resumed run goes on.
     if (writer.WriteError() != 0)
-        return fail(where + ": the record could not be written: " + WriteProblem(writer.WriteError()),
-                    kExitBadUsage);
+        return fail(where + ": the record could not be written: " + WriteProblem(writer.WriteError()) +
+                        "; it holds the games written before, and --resume goes on from them",
+                    kExitNotWritten);
     // A record gone on with after a stop may hold later games before earlier ones: once every game is in,
     // it reads in game order, as a run that was never stopped. A run from the start writes in game order.
-    if (m_options.m_bResume && writer.Written() == writer.Games().size() && !SortRecord(path, error))
-        return fail(error, kExitBadUsage);
+    if (m_options.m_bResume && writer.Written() == writer.GameCount() && !SortRecord(path, error))
+        return fail(error, kExitNotWritten);
     CStandings standings;
     if (!ReadStandings(path, standings, error))
         return fail(error, kExitBadUsage);
@@ -294,7 +333,7 @@ int CMatchRunner::Run(std::FILE* out, std::FILE* err, std::FILE* progress) {
     const bool decided = writer.Decided();
     // The seat clients hear that the match is over only once this shard's every game is in the record, or
     // the sequential test has ended it.
-    engines.Close(!stopped && (decided || writer.Written() == writer.Games().size()));
+    engines.Close(!stopped && (decided || writer.Written() == writer.GameCount()));
     if (stopped)
         std::fprintf(out, "Stopped: the record holds every game finished so far.\n");
     else if (decided)

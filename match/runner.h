@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ private:
     class CFanOut;
 
     CGameSetup Setup(long long game) const;
+    // The codes of deal `deal` of set `set`; `owner` keeps them alive when they were made for the call.
+    const int* DealCodes(int set, int deal, std::shared_ptr<const void>& owner) const;
     // One table's worker: games handed out in plan order until none is left or the run halts.
     void PlayTable(int table, CRecordWriter& writer, CEngineFactory& engines, CTableEvents& events,
                    const CWakeup& stop, const QElapsedTimer& clock);
@@ -46,8 +49,12 @@ private:
     CRunOptions m_options;
     std::vector<DealSetCodes> m_sets;
     const std::atomic<bool>* m_pStop;
+    int m_nSets;
     CMatchPlan m_plan;
-    std::atomic<std::size_t> m_nNext{0}; // the next game to hand out, into the record writer's ToPlay()
+    // The last set generated from the seed, as the games are set up one deal after another.
+    mutable std::mutex m_madeMutex;
+    mutable std::shared_ptr<DealSetCodes> m_pMadeSet;
+    mutable int m_nMadeSet = 0;
     std::atomic<long long> m_nEvents{0};
     std::atomic<long long> m_nExchanges{0};
 };

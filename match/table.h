@@ -64,6 +64,9 @@ struct CGameSetup {
     int m_nDeal = 1; // 1..9: its number in INFO and its first bidder
     int m_nSeating = 0;
     const int* m_pDeal = nullptr; // the 54 codes
+    // What m_pDeal points into when its set was made for this game (generated from a seed): kept alive as
+    // long as the setup and its copies. Null when the codes live as long as the match.
+    std::shared_ptr<const void> m_pDealOwner;
     CSeatEngine m_aSeats[kSeats]; // the engines at West, South, East
 };
 

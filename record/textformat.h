@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-// printf into a string, for the short lines of standings and messages (cut at 255 characters).
+// printf into a string, for the lines of standings and messages: as long as the values make it (an
+// engine's name of any length), measured first.
 template <class... Values> std::string Printf(const char* format, Values... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
+    const int length = std::snprintf(nullptr, 0, format, values...);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
     return text;
 }
 

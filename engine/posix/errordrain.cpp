@@ -1,4 +1,5 @@
 // The error log on POSIX: its file, the time of day, and the thread that drains children's standard error.
+#include "engine/appendfile.h"
 #include "engine/errorlog.h"
 #include "engine/posix/posixchild.h"
 
@@ -155,8 +156,9 @@ void posixchild::DrainInto(int fd, std::shared_ptr<CErrorLog> log) {
 
 // Opened so that no child program inherits it.
 CErrorLog::CErrorLog(const std::string& path, long long limit) : m_nLimit(limit) {
+    int error = 0;
     if (!path.empty())
-        m_pFile = std::fopen(path.c_str(), "ae");
+        m_pFile = OpenToAppend(path.c_str(), error);
 }
 
 void CErrorLog::Mark(const std::string& text) { CErrorDrain::Instance().Mark(this, text); }

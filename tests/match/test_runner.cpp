@@ -109,7 +109,7 @@ std::vector<CBadCase> BadCases() {
         {"EnginesFileUnknownKey", with(seed + QStringList{"--engines", "engines.json"}),
          "engines.json, engine 1: \"arg\" is not a key of an engine"},
         {"OutIsAFolder", with(seed + QStringList{"--out", "folder"}), "folder is a folder"},
-        {"FullDisk", with(seed + QStringList{"--out", "/dev/full"}), "the disk is full"},
+        {"OutIsADevice", with(seed + QStringList{"--out", "/dev/full"}), "/dev/full is a device, not a file"},
         {"LogsIsAFile", with(seed + QStringList{"--logs", "cards.dat"}),
          "--logs: \"cards.dat\" is not a folder"},
         {"LogsUnderAFile", with(seed + QStringList{"--logs", "cards.dat/logs"}),
@@ -119,7 +119,7 @@ std::vector<CBadCase> BadCases() {
         {"ShortDealFile", with({"--deals", "short.dat"}), "short.dat: set 1 is cut short"},
         {"GauntletWithoutAPool", with(seed + QStringList{"--gauntlet", "2"}), "fewer than two"},
         {"TestOfAnUnknownEngine", with(seed + QStringList{"--sprt", "a:x", "--sprt-delta", "100"}),
-         "--sprt: x is not an engine"},
+         "--sprt: \"x\" is not an engine"},
         {"TestWithoutADifference", with(seed + QStringList{"--sprt", "a:b"}), "--sprt-delta"},
         {"DifferenceWithoutATest", with(seed + QStringList{"--sprt-delta", "100"}), "go with --sprt A:B"},
         {"CandidatesNeverMeet",
@@ -510,8 +510,8 @@ TEST(MatchRun, VersionAndHelp) {
     EXPECT_EQ(version.m_strOut, std::string("karvelon-match ") + "1.0\n");
     const CRun help = RunMatch({"-h"}, folder.Path(QString()));
     EXPECT_EQ(help.m_nExit, 0);
-    EXPECT_TRUE(
-        help.m_strOut.ends_with(ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitStopped})))
+    EXPECT_TRUE(help.m_strOut.ends_with(
+        ExitCodesText({kExitDone, kExitBadUsage, kExitNoEngine, kExitNotWritten, kExitStopped})))
         << help.m_strOut;
 }
 

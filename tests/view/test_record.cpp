@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -405,6 +408,17 @@ TEST(Record, AFileThatCannotBeReadSaysSo) {
     EXPECT_FALSE(record.m_bOpened);
     EXPECT_TRUE(record.m_vGames.empty());
     EXPECT_FALSE(record.m_strStop.isEmpty());
+}
+
+// A FIFO would hold the viewer waiting for a writer, a device would never end: neither is opened.
+TEST(Record, AFifoOrAFolderIsNoRecord) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.jsonl")).constData(), 0600), 0);
+    for (const QString& path : {dir.filePath("pipe.jsonl"), QStringLiteral("/dev/zero"), dir.path()}) {
+        const CMatchRecord record = ReadMatchRecord(path);
+        EXPECT_FALSE(record.m_bOpened) << path.toStdString();
+        EXPECT_TRUE(record.m_strStop.endsWith(QLatin1String("not a record"))) << record.m_strStop.toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // of a file, `decode` turns a keyed deal set into cards.dat with the console's decoding and messages.
 #include "cli/commandline.h"
 #include "deals/dealset.h"
+#include "deals/outputfile.h"
 #include "record/record.h"
 #include "referee/texts.h"
 #include "rules/dealrules.h"
@@ -100,11 +101,11 @@ int Generate(const std::map<std::string, std::string>& options) {
     std::int64_t seed = 0;
     std::int64_t sets = 1;
     if (!ParseNumber(options.at("--seed"), 0, std::numeric_limits<std::uint32_t>::max(), seed))
-        return UsageError(kProgram,
-                          "--seed: " + options.at("--seed") + " is not a whole number from 0 to 4294967295");
+        return UsageError(kProgram, "--seed: " + QuotedWord(options.at("--seed")) +
+                                        " is not a whole number from 0 to 4294967295");
     if (options.contains("--sets") && !ParseNumber(options.at("--sets"), 1, kMaxDealSets, sets))
-        return UsageError(kProgram, "--sets: " + options.at("--sets") + " is not a whole number from 1 to " +
-                                        std::to_string(kMaxDealSets));
+        return UsageError(kProgram, "--sets: " + QuotedWord(options.at("--sets")) +
+                                        " is not a whole number from 1 to " + std::to_string(kMaxDealSets));
     const std::string out = options.contains("--out") ? options.at("--out") : kDefaultDeals;
 
     const std::string error = WriteFileReplacing(out, [&](std::ostream& file) {
@@ -173,7 +174,7 @@ int Decode(const std::map<std::string, std::string>& options) {
     std::int64_t key = 0;
     if (!ParseNumber(options.at("--key"), std::numeric_limits<std::int32_t>::min(),
                      std::numeric_limits<std::int32_t>::max(), key))
-        return UsageError(kProgram, "--key: " + options.at("--key") +
+        return UsageError(kProgram, "--key: " + QuotedWord(options.at("--key")) +
                                         " is not a whole number from -2147483648 to 2147483647");
     const std::string keys = options.contains("--keys") ? options.at("--keys") : kDefaultKeys;
     const std::string out = options.contains("--out") ? options.at("--out") : kDefaultDeals;

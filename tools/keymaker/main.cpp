@@ -2,6 +2,7 @@
 // console decodes back to the same nine deals when its operator types the same key.
 #include "cli/commandline.h"
 #include "deals/dealset.h"
+#include "deals/outputfile.h"
 
 #include <charconv>
 #include <cstdint>
@@ -68,8 +69,9 @@ bool ParseKey(const std::string& text, std::int32_t* key) {
 // Reads the plain deal set and checks it is nine whole packs and nothing more; an empty string on
 // success, else the reason.
 std::string LoadPlainDeals(const std::string& path, int (*deals)[kPackSize]) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only a regular file is opened: a FIFO would wait for a writer.
+    std::ifstream in;
+    if (!OpenDealFile(path, in))
         return "cannot read the input file " + path;
     const int stored = ReadPlainDeals(in, deals);
     if (stored < kSetCodes)
@@ -121,33 +123,6 @@ bool DecodesBack(const std::string& text, std::int32_t key, const int (*deals)[k
     return true;
 }
 
-// Writes beside the target first and renames, so a failed write never leaves a half file under the
-// target's name.
-std::string WriteReplacing(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".part" + std::to_string(std::random_device()() % 1000000u);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (out.fail()) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return "cannot write " + temp.string();
-        }
-    }
-    std::error_code error;
-    fs::rename(temp, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return "cannot replace " + path + ": " + error.message();
-    }
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -181,8 +156,8 @@ int main(int argc, char** argv) {
 
     std::int32_t key = 0;
     if (!ParseKey(keyText, &key))
-        return UsageError(kProgram,
-                          "the key " + keyText + " is not a whole number from -2147483648 to 2147483647");
+        return UsageError(kProgram, "the key " + QuotedWord(keyText) +
+                                        " is not a whole number from -2147483648 to 2147483647");
     if (key == 0)
         return Fail("the key must not be 0");
     const CKeyParts parts = SplitKey(key);
@@ -209,7 +184,9 @@ int main(int argc, char** argv) {
     if (!EncodeDeals(deals, key, &text) || !DecodesBack(text, key, deals))
         return Fail("the key " + keyText + " does not encode these deals; nothing written");
 
-    const std::string writeError = WriteReplacing(outPath, text);
+    const std::string writeError = WriteFileReplacing(outPath, [&](std::ostream& out) {
+        return static_cast<bool>(out.write(text.data(), static_cast<std::streamsize>(text.size())));
+    });
     if (!writeError.empty())
         return Fail(writeError);
     std::cout << kProgram << ": wrote " << outPath << " (" << kDealsPerSet << " deals from " << inPath

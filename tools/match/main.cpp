@@ -3,6 +3,7 @@
 // "karvelon-match tokens NAME..." fresh seat tokens for remote engines.
 #include "engine/enginepipe.h"
 #include "match/dealsource.h"
+#include "match/engineentry.h"
 #include "match/matchheader.h"
 #include "match/recordlock.h"
 #include "match/runner.h"
@@ -105,13 +106,17 @@ int Tokens(const QStringList& names) {
     if (names.isEmpty())
         return UsageError(kProgram, "tokens needs the names of the remote engines");
     std::set<QString> seen;
-    for (const QString& name : names)
-        if (name.isEmpty() || name.startsWith(QLatin1String("-")) || !seen.insert(name).second) {
-            std::fprintf(stderr, "karvelon-match: tokens: \"%s\" is %s\n", name.toUtf8().constData(),
-                         name.startsWith(QLatin1String("-")) || name.isEmpty() ? "no engine's name"
-                                                                               : "given twice");
+    for (const QString& name : names) {
+        const std::string problem = EngineNameProblem(name.toStdString());
+        if (name.isEmpty() || name.startsWith(QLatin1String("-")) || !problem.empty() ||
+            !seen.insert(name).second) {
+            std::fprintf(stderr, "karvelon-match: tokens: %s %s\n", QuotedWord(name.toStdString()).c_str(),
+                         name.startsWith(QLatin1String("-")) || name.isEmpty() ? "is no engine's name"
+                         : !problem.empty()                                    ? problem.c_str()
+                                                                               : "is given twice");
             return kExitBadUsage;
         }
+    }
     std::string out = "[\n";
     for (int i = 0; i < names.size(); ++i)
         out += "  {\"name\": \"" + JsonEscape(names[i].toStdString()) + "\", \"remote\": \"" +
