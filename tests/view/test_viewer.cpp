@@ -31,6 +31,10 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
+// Waits for `done` while the window's events run, up to `ms`; QTest's own waiting macros report a
+// timeout to a QTest run, which GoogleTest would not see.
+bool WaitUntil(const std::function<bool()>& done, int ms) { return QTest::qWaitFor(done, ms); }
+
 std::vector<int> Sorted(const int* row, int count = kRowSlots) {
     std::vector<int> cards;
     for (int i = 0; i < count; ++i)
@@ -294,7 +298,7 @@ TEST_F(Viewer, PlaysAtTheChosenSpeedAndStopsAtTheEnd) {
     window.m_pSpeed->setCurrentIndex(window.m_pSpeed->count() - 1);
     QTest::keyClick(window.m_pList, Qt::Key_Space);
     EXPECT_TRUE(window.Playing());
-    QTRY_VERIFY_WITH_TIMEOUT(window.Step() >= 1, 60000);
+    ASSERT_TRUE(WaitUntil([&] { return window.Step() >= 1; }, 60000));
     while (window.Playing())
         window.OnTick();
     EXPECT_EQ(window.Step(), window.StepCount() - 1);
@@ -436,10 +440,12 @@ TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
             text += lines[k] + "\n";
         return text;
     };
-    Write(SampleHeader() + "\n" + Lines(0, 5));
+    // No header: the sample's later games (a spring, a voided deal, faults) are not the games a match's
+    // header would number; a record without one is read as the oldest runners wrote it.
+    Write(Lines(0, 5));
     ASSERT_TRUE(window.OpenRecord(live));
     ASSERT_EQ(window.Record().m_vGames.size(), 5u);
-    EXPECT_EQ(window.Record().m_vGames[0].m_nLine, 2); // after the header
+    EXPECT_EQ(window.Record().m_vGames[0].m_nLine, 1);
 
     // Newest first in the list, so new rows come above; the third game three steps in.
     window.m_pList->sortByColumn(CGameListModel::kColGame, Qt::DescendingOrder);
@@ -458,14 +464,14 @@ TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
     // Five more games and half a line: the games come, the half line waits.
     const std::string half = lines[10].substr(0, lines[10].size() / 2);
     Write(Lines(5, 10) + half);
-    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(10), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return window.Record().m_vGames.size() == size_t(10); }, 30000));
     Place();
     EXPECT_EQ(window.m_pList->model()->rowCount(), 10);
     EXPECT_EQ(window.m_pChart->Totals()[0].size(), 11u);
-    EXPECT_TRUE(window.Notice().endsWith(QStringLiteral("the record stops at line 12: the line is cut off")))
+    EXPECT_TRUE(window.Notice().endsWith(QStringLiteral("the record stops at line 11: the line is cut off")))
         << window.Notice().toStdString();
     Write(lines[10].substr(half.size()) + "\n");
-    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(11), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return window.Record().m_vGames.size() == size_t(11); }, 30000));
     Place();
     EXPECT_EQ(window.Notice(), QStringLiteral("11 games from live.jsonl"));
 
@@ -481,12 +487,13 @@ TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
     };
     PlayOut();
     Write(Lines(11, 13));
-    QTRY_COMPARE_WITH_TIMEOUT(window.CurrentGame(), &window.Record().m_vGames[12], 30000);
+    ASSERT_TRUE(WaitUntil([&] { return window.CurrentGame() == &window.Record().m_vGames[12]; }, 30000))
+        << window.Notice().toStdString() << " games " << window.Record().m_vGames.size();
     EXPECT_TRUE(window.Playing());
     EXPECT_EQ(window.m_pFilter->mapToSource(window.m_pList->currentIndex()).row(), 12);
     // A game that comes while one plays waits for its end.
     Write(Lines(13, 14));
-    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(14), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return window.Record().m_vGames.size() == size_t(14); }, 30000));
     EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[12]);
     while (window.Playing() && window.CurrentGame() == &window.Record().m_vGames[12])
         window.OnTick();
@@ -499,7 +506,7 @@ TEST_F(Viewer, FollowsARecordWrittenWhileItIsOpen) {
     window.m_pFollow->click();
     Choose(4);
     Write(Lines(14, lines.size()));
-    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), lines.size(), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return window.Record().m_vGames.size() == lines.size(); }, 30000));
     EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[4]);
     EXPECT_FALSE(window.Playing());
 }
@@ -516,11 +523,11 @@ TEST_F(Viewer, FollowsTheRunnerAsItPlays) {
                  {QStringLiteral("--seed"), QStringLiteral("5"), Sample().arg("a"), Sample().arg("b"),
                   Sample().arg("c"), QStringLiteral("--quiet"), QStringLiteral("--out"), live});
     ASSERT_TRUE(runner.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(runner.state() == QProcess::NotRunning, 300000);
+    ASSERT_TRUE(WaitUntil([&] { return runner.state() == QProcess::NotRunning; }, 300000));
     ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
     const CMatchRecord whole = ReadMatchRecord(live);
     ASSERT_EQ(whole.m_vGames.size(), 27u);
-    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), whole.m_vGames.size(), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return window.Record().m_vGames.size() == whole.m_vGames.size(); }, 30000));
     for (size_t g = 0; g < whole.m_vGames.size(); ++g)
         EXPECT_EQ(window.Record().m_vGames[g].m_nGame, whole.m_vGames[g].m_nGame) << g;
     EXPECT_EQ(window.Record().m_nStopLine, 0);
@@ -552,7 +559,7 @@ TEST_F(Viewer, WaitsForAFollowedRecordToAppear) {
     EXPECT_EQ(window.m_pNotice->styleSheet(), QString());
 
     WriteRecord(later, {lines[0], lines[1]});
-    QTRY_COMPARE_WITH_TIMEOUT(window.Record().m_vGames.size(), size_t(2), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return window.Record().m_vGames.size() == size_t(2); }, 30000));
     EXPECT_FALSE(window.WaitingForRecord());
     EXPECT_EQ(window.Notice(), QStringLiteral("2 games from later.jsonl"));
     EXPECT_EQ(window.CurrentGame(), &window.Record().m_vGames[1]);
