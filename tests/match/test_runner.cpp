@@ -522,9 +522,10 @@ TEST(MatchEngines, ACommandLineWithArgumentsFolderAndEnvironment) {
     CMatchFolder folder;
     const QString home = folder.Path(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home));
-    folder.Write(QStringLiteral("b.script"), "note-start\non INFO stderr secret-stderr\\n\nbid 0\n");
-    const QString a = folder.ScriptedEngine(QStringLiteral("a"), "bid 0\n");
-    const QString c = folder.ScriptedEngine(QStringLiteral("c"), "bid 0\n");
+    // A shard of one deal is its three seatings: each engine bids once in each.
+    folder.Write(QStringLiteral("b.script"), "note-start\non INFO stderr secret-stderr\\n\nbid 0\nbid 0\nbid 0\n");
+    const QString a = folder.ScriptedEngine(QStringLiteral("a"), "bid 0\nbid 0\nbid 0\n");
+    const QString c = folder.ScriptedEngine(QStringLiteral("c"), "bid 0\nbid 0\nbid 0\n");
     const QString notes = folder.Path(QStringLiteral("b.notes"));
     const QString script = folder.Path(QStringLiteral("b.script"));
     const QString engineFolder = QFileInfo(QStringLiteral(SCRIPT_ENGINE_PATH)).absolutePath();
